@@ -1,0 +1,4 @@
+# Warnings are errors on our own targets only, never on third-party code.
+function(calvory_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+endfunction()
