@@ -12,9 +12,27 @@ namespace weburl {
 
 // https://url.spec.whatwg.org/#concept-basic-url-parser (states usable as state override)
 enum class ParserState {
-  SchemeStart, Scheme, NoScheme, SpecialRelativeOrAuthority, PathOrAuthority, Relative,
-  RelativeSlash, SpecialAuthoritySlashes, SpecialAuthorityIgnoreSlashes, Authority, Host,
-  Hostname, Port, File, FileSlash, FileHost, PathStart, Path, OpaquePath, Query, Fragment,
+  SchemeStart,
+  Scheme,
+  NoScheme,
+  SpecialRelativeOrAuthority,
+  PathOrAuthority,
+  Relative,
+  RelativeSlash,
+  SpecialAuthoritySlashes,
+  SpecialAuthorityIgnoreSlashes,
+  Authority,
+  Host,
+  Hostname,
+  Port,
+  File,
+  FileSlash,
+  FileHost,
+  PathStart,
+  Path,
+  OpaquePath,
+  Query,
+  Fragment,
 };
 
 class Url {
@@ -30,41 +48,60 @@ class Url {
   bool parse_with_state_override(std::string_view input, ParserState state_override);
 
   // The URL interface's getters, exactly as the standard's API answers.
-  std::string href() const;             // serialisation with fragment
+  std::string href() const;  // serialisation with fragment
   std::string href_without_fragment() const;
-  std::string origin() const;           // serialised origin; "null" when opaque
-  std::string protocol() const;         // scheme + ":"
+  std::string origin() const;    // serialised origin; "null" when opaque
+  std::string protocol() const;  // scheme + ":"
   std::string username() const;
   std::string password() const;
-  std::string host() const;             // host[:port]
-  std::string hostname() const;         // serialised host, "" when null
-  std::string port() const;             // "" when null
+  std::string host() const;      // host[:port]
+  std::string hostname() const;  // serialised host, "" when null
+  std::string port() const;      // "" when null
   std::string pathname() const;
-  std::string search() const;           // "" or "?" + query
-  std::string hash() const;             // "" or "#" + fragment
+  std::string search() const;  // "" or "?" + query
+  std::string hash() const;    // "" or "#" + fragment
 
-  // The URL interface's setters.
+  // The URL interface's setters. set_username and set_password are the record operations
+  // "set the username/password" (https://url.spec.whatwg.org/#set-the-username): they do not
+  // check cannot_have_username_password_port(), which the interface setters do first.
   void set_username(std::string_view value);  // https://url.spec.whatwg.org/#set-the-username
   void set_password(std::string_view value);
   void set_search(std::string_view value);
   void set_hash(std::string_view value);
+  // The remaining interface setters; each leaves the URL unchanged where the standard does.
+  void set_protocol(std::string_view value);
+  void set_host(std::string_view value);
+  void set_hostname(std::string_view value);
+  void set_port(std::string_view value);
+  void set_pathname(std::string_view value);
+  bool cannot_have_username_password_port() const;
 
   // The record, for C++ callers.
   std::string_view scheme() const;
-  bool has_host() const;                     // host is not null
+  bool has_host() const;  // host is not null
   std::optional<std::uint16_t> port_number() const;
   bool has_opaque_path() const;
   std::optional<std::string> query() const;  // without "?"
   std::optional<std::string> fragment() const;
   bool is_special() const;
 
+  friend bool operator==(const Url& a, const Url& b) { return a.buffer_ == b.buffer_; }
+
  private:
-  // One serialised buffer plus component offsets (see url.cpp).
-  std::string buffer_;
-  std::uint32_t scheme_end_ = 0, username_end_ = 0, host_start_ = 0, host_end_ = 0,
-                port_end_ = 0, path_start_ = 0, query_start_ = 0, fragment_start_ = 0;
+  // One serialised buffer (the href) plus component offsets into it:
+  //   scheme [0, scheme_end_) ":" then, with a host, "//" username [scheme_end_ + 3,
+  //   username_end_) [":" password] ["@"] host [host_start_, host_end_) [":" port] up to
+  //   port_end_; without a host all four sit at scheme_end_ + 1. Path [path_start_,
+  //   query_start_) (after a "/." guard when needed), "?" query up to fragment_start_, "#"
+  //   fragment to the end.
+  std::string buffer_ = ":";
+  std::uint32_t scheme_end_ = 0, username_end_ = 1, host_start_ = 1, host_end_ = 1, port_end_ = 1,
+                path_start_ = 1, query_start_ = 1, fragment_start_ = 1;
   std::optional<std::uint16_t> port_;
   bool has_host_ = false, opaque_path_ = false, has_query_ = false, has_fragment_ = false;
+  // "username:password" when the record has credentials but no host (only reachable through
+  // set_username/set_password); the serialisation leaves them out.
+  std::string detached_credentials_;
   friend class UrlParser;
 };
 

@@ -1,0 +1,717 @@
+#include "url_parser.h"
+
+#include <cstddef>
+#include <limits>
+
+#include "encoding.h"
+#include "host.h"
+
+namespace weburl {
+namespace {
+
+using detail::append_encoded;
+using detail::ascii_lower;
+using detail::is_ascii_alnum;
+using detail::is_ascii_alpha;
+using detail::is_ascii_digit;
+using detail::is_ascii_hex;
+
+constexpr int kEof = -1;
+
+// Default port of a special scheme, 0 for "file", -1 when the scheme is not special.
+int special_scheme_port(std::string_view scheme) {
+  switch (scheme.size()) {
+    case 2:
+      if (scheme == "ws") return 80;
+      break;
+    case 3:
+      if (scheme == "ftp") return 21;
+      if (scheme == "wss") return 443;
+      break;
+    case 4:
+      if (scheme == "http") return 80;
+      if (scheme == "file") return 0;
+      break;
+    case 5:
+      if (scheme == "https") return 443;
+      break;
+    default:
+      break;
+  }
+  return -1;
+}
+
+bool is_special_scheme(std::string_view scheme) {
+  return special_scheme_port(scheme) >= 0;
+}
+
+std::optional<std::uint16_t> default_port(std::string_view scheme) {
+  int port = special_scheme_port(scheme);
+  if (port <= 0) return std::nullopt;
+  return static_cast<std::uint16_t>(port);
+}
+
+bool is_windows_drive_letter(std::string_view s) {
+  return s.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(s[0])) &&
+         (s[1] == ':' || s[1] == '|');
+}
+
+bool is_normalized_windows_drive_letter(std::string_view s) {
+  return is_windows_drive_letter(s) && s[1] == ':';
+}
+
+bool starts_with_windows_drive_letter(std::string_view s) {
+  if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
+  if (s.size() == 2) return true;
+  char third = s[2];
+  return third == '/' || third == '\\' || third == '?' || third == '#';
+}
+
+bool iequals_ascii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(b[i]))
+      return false;
+  return true;
+}
+
+bool is_single_dot_segment(std::string_view s) {
+  return s == "." || iequals_ascii(s, "%2e");
+}
+
+bool is_double_dot_segment(std::string_view s) {
+  switch (s.size()) {
+    case 2:
+      return s == "..";
+    case 4:
+      return iequals_ascii(s, ".%2e") || iequals_ascii(s, "%2e.");
+    case 6:
+      return iequals_ascii(s, "%2e%2e");
+    default:
+      return false;
+  }
+}
+
+// The path list is kept serialised: "/a/b" is « "a", "b" », "" is « ».
+std::string_view first_segment(std::string_view path) {
+  if (path.empty()) return {};
+  std::size_t end = path.find('/', 1);
+  return path.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
+}
+
+bool path_has_one_segment(std::string_view path) {
+  return !path.empty() && path.find('/', 1) == std::string_view::npos;
+}
+
+void shorten_path(UrlRecord& url) {
+  if (url.scheme == "file" && path_has_one_segment(url.path) &&
+      is_normalized_windows_drive_letter(first_segment(url.path)))
+    return;
+  std::size_t last = url.path.rfind('/');
+  if (last != std::string::npos) url.path.erase(last);
+}
+
+void append_segment(UrlRecord& url, std::string_view segment) {
+  url.path.push_back('/');
+  url.path.append(segment);
+}
+
+bool is_c0_or_space(unsigned char c) {
+  return c <= 0x20;
+}
+bool is_tab_or_newline(unsigned char c) {
+  return c == 0x09 || c == 0x0a || c == 0x0d;
+}
+
+// Trims (when asked), drops tabs and newlines and repairs invalid UTF-8, copying only when one
+// of those changes something.
+std::string_view clean_input(std::string_view input, bool trim, std::string& storage) {
+  if (trim) {
+    std::size_t begin = 0, end = input.size();
+    while (begin < end && is_c0_or_space(static_cast<unsigned char>(input[begin]))) ++begin;
+    while (end > begin && is_c0_or_space(static_cast<unsigned char>(input[end - 1]))) --end;
+    input = input.substr(begin, end - begin);
+  }
+  bool has_tab_or_newline = false, has_non_ascii = false;
+  for (char ch : input) {
+    auto c = static_cast<unsigned char>(ch);
+    if (is_tab_or_newline(c)) has_tab_or_newline = true;
+    if (c >= 0x80) has_non_ascii = true;
+  }
+  if (has_tab_or_newline) {
+    storage.clear();
+    storage.reserve(input.size());
+    for (char ch : input)
+      if (!is_tab_or_newline(static_cast<unsigned char>(ch))) storage.push_back(ch);
+    input = storage;
+  }
+  if (has_non_ascii && !detail::is_valid_utf8(input)) {
+    std::string fixed;
+    detail::append_utf8_replacing(fixed, input);
+    storage = std::move(fixed);
+    input = storage;
+  }
+  return input;
+}
+
+}  // namespace
+
+void UrlRecord::clear() {
+  scheme.clear();
+  username.clear();
+  password.clear();
+  has_host = false;
+  host.clear();
+  port.reset();
+  path.clear();
+  opaque_path = false;
+  has_query = has_fragment = false;
+  query.clear();
+  fragment.clear();
+}
+
+bool UrlRecord::is_special() const {
+  return is_special_scheme(scheme);
+}
+
+bool UrlParser::basic_parse(std::string_view raw_input, const UrlRecord* base, UrlRecord& url,
+                            std::optional<ParserState> state_override) {
+  thread_local std::string input_storage;
+  thread_local std::string buffer;
+  thread_local std::string host_out;
+  const bool has_override = state_override.has_value();
+  std::string_view input = clean_input(raw_input, !has_override, input_storage);
+  const auto n = static_cast<std::ptrdiff_t>(input.size());
+
+  ParserState state = has_override ? *state_override : ParserState::SchemeStart;
+  buffer.clear();
+  bool at_sign_seen = false, inside_brackets = false, password_token_seen = false;
+  bool special = url.is_special();
+  std::ptrdiff_t pointer = 0;
+
+  auto remaining_starts_with = [&](char ch) {
+    return pointer + 1 < n && input[static_cast<std::size_t>(pointer + 1)] == ch;
+  };
+  auto rest_from_pointer = [&]() { return input.substr(static_cast<std::size_t>(pointer)); };
+  auto set_scheme = [&](std::string_view scheme) {
+    url.scheme.assign(scheme);
+    special = is_special_scheme(url.scheme);
+  };
+  auto run_host_parser = [&](std::string_view text) {
+    return detail::parse_host(text, !special, host_out);
+  };
+
+  for (;;) {
+    const int c =
+        pointer < n ? static_cast<unsigned char>(input[static_cast<std::size_t>(pointer)]) : kEof;
+    switch (state) {
+      case ParserState::SchemeStart:
+        if (c != kEof && is_ascii_alpha(static_cast<unsigned char>(c))) {
+          buffer.push_back(static_cast<char>(ascii_lower(static_cast<unsigned char>(c))));
+          state = ParserState::Scheme;
+        } else if (!has_override) {
+          state = ParserState::NoScheme;
+          --pointer;
+        } else {
+          return false;
+        }
+        break;
+
+      case ParserState::Scheme:
+        if (c != kEof &&
+            (is_ascii_alnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.')) {
+          buffer.push_back(static_cast<char>(ascii_lower(static_cast<unsigned char>(c))));
+        } else if (c == ':') {
+          if (has_override) {
+            bool buffer_special = is_special_scheme(buffer);
+            if (special && !buffer_special) return true;
+            if (!special && buffer_special) return true;
+            if ((url.includes_credentials() || url.port) && buffer == "file") return true;
+            if (url.scheme == "file" && url.has_host && url.host.empty()) return true;
+          }
+          set_scheme(buffer);
+          if (has_override) {
+            if (url.port && url.port == default_port(url.scheme)) url.port.reset();
+            return true;
+          }
+          buffer.clear();
+          if (url.scheme == "file") {
+            state = ParserState::File;
+          } else if (special && base != nullptr && base->scheme == url.scheme) {
+            state = ParserState::SpecialRelativeOrAuthority;
+          } else if (special) {
+            state = ParserState::SpecialAuthoritySlashes;
+          } else if (remaining_starts_with('/')) {
+            state = ParserState::PathOrAuthority;
+            ++pointer;
+          } else {
+            url.path.clear();
+            url.opaque_path = true;
+            state = ParserState::OpaquePath;
+          }
+        } else if (!has_override) {
+          buffer.clear();
+          state = ParserState::NoScheme;
+          pointer = -1;  // start over from the first code point
+        } else {
+          return false;
+        }
+        break;
+
+      case ParserState::NoScheme:
+        if (base == nullptr || (base->opaque_path && c != '#')) return false;
+        if (base->opaque_path && c == '#') {
+          set_scheme(base->scheme);
+          url.path = base->path;
+          url.opaque_path = true;
+          url.has_query = base->has_query;
+          url.query = base->query;
+          url.has_fragment = true;
+          url.fragment.clear();
+          state = ParserState::Fragment;
+        } else if (base->scheme != "file") {
+          state = ParserState::Relative;
+          --pointer;
+        } else {
+          state = ParserState::File;
+          --pointer;
+        }
+        break;
+
+      case ParserState::SpecialRelativeOrAuthority:
+        if (c == '/' && remaining_starts_with('/')) {
+          state = ParserState::SpecialAuthorityIgnoreSlashes;
+          ++pointer;
+        } else {
+          state = ParserState::Relative;
+          --pointer;
+        }
+        break;
+
+      case ParserState::PathOrAuthority:
+        if (c == '/') {
+          state = ParserState::Authority;
+        } else {
+          state = ParserState::Path;
+          --pointer;
+        }
+        break;
+
+      case ParserState::Relative:
+        set_scheme(base->scheme);
+        if (c == '/' || (special && c == '\\')) {
+          state = ParserState::RelativeSlash;
+        } else {
+          url.username = base->username;
+          url.password = base->password;
+          url.has_host = base->has_host;
+          url.host = base->host;
+          url.port = base->port;
+          url.path = base->path;
+          url.opaque_path = base->opaque_path;
+          url.has_query = base->has_query;
+          url.query = base->query;
+          if (c == '?') {
+            url.has_query = true;
+            url.query.clear();
+            state = ParserState::Query;
+          } else if (c == '#') {
+            url.has_fragment = true;
+            url.fragment.clear();
+            state = ParserState::Fragment;
+          } else if (c != kEof) {
+            url.has_query = false;
+            url.query.clear();
+            shorten_path(url);
+            state = ParserState::Path;
+            --pointer;
+          }
+        }
+        break;
+
+      case ParserState::RelativeSlash:
+        if (special && (c == '/' || c == '\\')) {
+          state = ParserState::SpecialAuthorityIgnoreSlashes;
+        } else if (c == '/') {
+          state = ParserState::Authority;
+        } else {
+          url.username = base->username;
+          url.password = base->password;
+          url.has_host = base->has_host;
+          url.host = base->host;
+          url.port = base->port;
+          state = ParserState::Path;
+          --pointer;
+        }
+        break;
+
+      case ParserState::SpecialAuthoritySlashes:
+        if (c == '/' && remaining_starts_with('/')) {
+          state = ParserState::SpecialAuthorityIgnoreSlashes;
+          ++pointer;
+        } else {
+          state = ParserState::SpecialAuthorityIgnoreSlashes;
+          --pointer;
+        }
+        break;
+
+      case ParserState::SpecialAuthorityIgnoreSlashes:
+        if (c != '/' && c != '\\') {
+          state = ParserState::Authority;
+          --pointer;
+        }
+        break;
+
+      case ParserState::Authority:
+        if (c == '@') {
+          if (at_sign_seen) buffer.insert(0, "%40");
+          at_sign_seen = true;
+          for (char ch : buffer) {
+            if (ch == ':' && !password_token_seen) {
+              password_token_seen = true;
+              continue;
+            }
+            append_encoded(password_token_seen ? url.password : url.username,
+                           static_cast<unsigned char>(ch), detail::kUserinfo);
+          }
+          buffer.clear();
+        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
+          if (at_sign_seen && buffer.empty()) return false;
+          pointer -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
+          buffer.clear();
+          state = ParserState::Host;
+        } else {
+          buffer.push_back(static_cast<char>(c));
+        }
+        break;
+
+      case ParserState::Host:
+      case ParserState::Hostname:
+        if (has_override && url.scheme == "file") {
+          --pointer;
+          state = ParserState::FileHost;
+        } else if (c == ':' && !inside_brackets) {
+          if (buffer.empty()) return false;
+          if (state_override == ParserState::Hostname) return false;
+          if (!run_host_parser(buffer)) return false;
+          url.has_host = true;
+          url.host = host_out;
+          buffer.clear();
+          state = ParserState::Port;
+        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
+          --pointer;
+          if (special && buffer.empty()) return false;
+          if (has_override && buffer.empty() && (url.includes_credentials() || url.port))
+            return false;
+          if (!run_host_parser(buffer)) return false;
+          url.has_host = true;
+          url.host = host_out;
+          buffer.clear();
+          state = ParserState::PathStart;
+          if (has_override) return true;
+        } else {
+          if (c == '[') inside_brackets = true;
+          if (c == ']') inside_brackets = false;
+          buffer.push_back(static_cast<char>(c));
+        }
+        break;
+
+      case ParserState::Port:
+        if (c != kEof && is_ascii_digit(static_cast<unsigned char>(c))) {
+          buffer.push_back(static_cast<char>(c));
+        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special && c == '\\') ||
+                   has_override) {
+          if (!buffer.empty()) {
+            std::uint32_t port = 0;
+            for (char digit : buffer) {
+              port = port * 10 + static_cast<std::uint32_t>(digit - '0');
+              if (port > 65535) return false;
+            }
+            auto value = static_cast<std::uint16_t>(port);
+            if (value == default_port(url.scheme))
+              url.port.reset();
+            else
+              url.port = value;
+            buffer.clear();
+            if (has_override) return true;
+          }
+          if (has_override) return false;
+          state = ParserState::PathStart;
+          --pointer;
+        } else {
+          return false;
+        }
+        break;
+
+      case ParserState::File:
+        set_scheme("file");
+        url.has_host = true;
+        url.host.clear();
+        if (c == '/' || c == '\\') {
+          state = ParserState::FileSlash;
+        } else if (base != nullptr && base->scheme == "file") {
+          url.has_host = base->has_host;
+          url.host = base->host;
+          url.path = base->path;
+          url.opaque_path = base->opaque_path;
+          url.has_query = base->has_query;
+          url.query = base->query;
+          if (c == '?') {
+            url.has_query = true;
+            url.query.clear();
+            state = ParserState::Query;
+          } else if (c == '#') {
+            url.has_fragment = true;
+            url.fragment.clear();
+            state = ParserState::Fragment;
+          } else if (c != kEof) {
+            url.has_query = false;
+            url.query.clear();
+            if (!starts_with_windows_drive_letter(rest_from_pointer()))
+              shorten_path(url);
+            else
+              url.path.clear();
+            state = ParserState::Path;
+            --pointer;
+          }
+        } else {
+          state = ParserState::Path;
+          --pointer;
+        }
+        break;
+
+      case ParserState::FileSlash:
+        if (c == '/' || c == '\\') {
+          state = ParserState::FileHost;
+        } else {
+          if (base != nullptr && base->scheme == "file") {
+            url.has_host = base->has_host;
+            url.host = base->host;
+            if (!starts_with_windows_drive_letter(rest_from_pointer()) && !base->opaque_path &&
+                is_normalized_windows_drive_letter(first_segment(base->path)))
+              append_segment(url, first_segment(base->path));
+          }
+          state = ParserState::Path;
+          --pointer;
+        }
+        break;
+
+      case ParserState::FileHost:
+        if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {
+          --pointer;
+          if (!has_override && is_windows_drive_letter(buffer)) {
+            state = ParserState::Path;  // the buffer becomes the first path segment
+          } else if (buffer.empty()) {
+            url.has_host = true;
+            url.host.clear();
+            if (has_override) return true;
+            state = ParserState::PathStart;
+          } else {
+            if (!run_host_parser(buffer)) return false;
+            if (host_out == "localhost") host_out.clear();
+            url.has_host = true;
+            url.host = host_out;
+            if (has_override) return true;
+            buffer.clear();
+            state = ParserState::PathStart;
+          }
+        } else {
+          buffer.push_back(static_cast<char>(c));
+        }
+        break;
+
+      case ParserState::PathStart:
+        if (special) {
+          state = ParserState::Path;
+          if (c != '/' && c != '\\') --pointer;
+        } else if (!has_override && c == '?') {
+          url.has_query = true;
+          url.query.clear();
+          state = ParserState::Query;
+        } else if (!has_override && c == '#') {
+          url.has_fragment = true;
+          url.fragment.clear();
+          state = ParserState::Fragment;
+        } else if (c != kEof) {
+          state = ParserState::Path;
+          if (c != '/') --pointer;
+        } else if (has_override && !url.has_host) {
+          append_segment(url, {});
+        }
+        break;
+
+      case ParserState::Path:
+        if (c == kEof || c == '/' || (special && c == '\\') ||
+            (!has_override && (c == '?' || c == '#'))) {
+          const bool slash = c == '/' || (special && c == '\\');
+          if (is_double_dot_segment(buffer)) {
+            shorten_path(url);
+            if (!slash) append_segment(url, {});
+          } else if (is_single_dot_segment(buffer)) {
+            if (!slash) append_segment(url, {});
+          } else {
+            if (url.scheme == "file" && url.path.empty() && is_windows_drive_letter(buffer))
+              buffer[1] = ':';
+            append_segment(url, buffer);
+          }
+          buffer.clear();
+          if (c == '?') {
+            url.has_query = true;
+            url.query.clear();
+            state = ParserState::Query;
+          }
+          if (c == '#') {
+            url.has_fragment = true;
+            url.fragment.clear();
+            state = ParserState::Fragment;
+          }
+        } else {
+          append_encoded(buffer, static_cast<unsigned char>(c), detail::kPath);
+        }
+        break;
+
+      case ParserState::OpaquePath:
+        if (c == '?') {
+          url.has_query = true;
+          url.query.clear();
+          state = ParserState::Query;
+        } else if (c == '#') {
+          url.has_fragment = true;
+          url.fragment.clear();
+          state = ParserState::Fragment;
+        } else if (c == ' ') {
+          if (remaining_starts_with('?') || remaining_starts_with('#'))
+            url.path.append("%20");
+          else
+            url.path.push_back(' ');
+        } else if (c != kEof) {
+          append_encoded(url.path, static_cast<unsigned char>(c), detail::kC0Control);
+        }
+        break;
+
+      case ParserState::Query:
+        // UTF-8 only, so the query can be encoded as it is read.
+        if ((!has_override && c == '#') || c == kEof) {
+          if (c == '#') {
+            url.has_fragment = true;
+            url.fragment.clear();
+            state = ParserState::Fragment;
+          }
+        } else {
+          url.has_query = true;
+          append_encoded(url.query, static_cast<unsigned char>(c),
+                         special ? detail::kSpecialQuery : detail::kQuery);
+        }
+        break;
+
+      case ParserState::Fragment:
+        if (c != kEof) {
+          url.has_fragment = true;
+          append_encoded(url.fragment, static_cast<unsigned char>(c), detail::kFragment);
+        }
+        break;
+    }
+    if (pointer >= n) break;
+    ++pointer;
+  }
+  return true;
+}
+
+void UrlParser::to_record(const Url& in, UrlRecord& out) {
+  const std::string& b = in.buffer_;
+  auto slice = [&b](std::uint32_t from, std::uint32_t to) {
+    return std::string_view(b).substr(from, to - from);
+  };
+  out.scheme.assign(slice(0, in.scheme_end_));
+  if (in.has_host_) {
+    out.username.assign(slice(in.scheme_end_ + 3, in.username_end_));
+    if (in.username_end_ < in.host_start_ && b[in.username_end_] == ':')
+      out.password.assign(slice(in.username_end_ + 1, in.host_start_ - 1));
+    else
+      out.password.clear();
+    out.host.assign(slice(in.host_start_, in.host_end_));
+  } else {
+    std::string_view detached = in.detached_credentials_;
+    std::size_t colon = detached.find(':');
+    out.username.assign(detached.substr(0, colon));
+    if (colon == std::string_view::npos)
+      out.password.clear();
+    else
+      out.password.assign(detached.substr(colon + 1));
+    out.host.clear();
+  }
+  out.has_host = in.has_host_;
+  out.port = in.port_;
+  out.path.assign(slice(in.path_start_, in.query_start_));
+  out.opaque_path = in.opaque_path_;
+  out.has_query = in.has_query_;
+  if (in.has_query_)
+    out.query.assign(slice(in.query_start_ + 1, in.fragment_start_));
+  else
+    out.query.clear();
+  out.has_fragment = in.has_fragment_;
+  if (in.has_fragment_)
+    out.fragment.assign(slice(in.fragment_start_ + 1, static_cast<std::uint32_t>(b.size())));
+  else
+    out.fragment.clear();
+}
+
+void UrlParser::from_record(const UrlRecord& in, Url& out) {
+  std::string& b = out.buffer_;
+  b.clear();
+  b.reserve(in.scheme.size() + in.username.size() + in.password.size() + in.host.size() +
+            in.path.size() + in.query.size() + in.fragment.size() + 16);
+  auto pos = [&b] { return static_cast<std::uint32_t>(b.size()); };
+  b.append(in.scheme);
+  out.scheme_end_ = pos();
+  b.push_back(':');
+  out.detached_credentials_.clear();
+  if (in.has_host) {
+    b.append("//");
+    b.append(in.username);
+    out.username_end_ = pos();
+    if (!in.password.empty()) {
+      b.push_back(':');
+      b.append(in.password);
+    }
+    if (in.includes_credentials()) b.push_back('@');
+    out.host_start_ = pos();
+    b.append(in.host);
+    out.host_end_ = pos();
+    if (in.port) {
+      b.push_back(':');
+      b.append(std::to_string(*in.port));
+    }
+    out.port_end_ = pos();
+  } else {
+    out.username_end_ = out.host_start_ = out.host_end_ = out.port_end_ = pos();
+    // Credentials without a host are not part of the serialisation but stay in the record.
+    if (in.includes_credentials()) {
+      out.detached_credentials_ = in.username;
+      out.detached_credentials_.push_back(':');
+      out.detached_credentials_.append(in.password);
+    }
+  }
+  if (!in.has_host && !in.opaque_path && in.path.size() > 1 && in.path[0] == '/' &&
+      in.path[1] == '/')
+    b.append("/.");
+  out.path_start_ = pos();
+  b.append(in.path);
+  out.query_start_ = pos();
+  if (in.has_query) {
+    b.push_back('?');
+    b.append(in.query);
+  }
+  out.fragment_start_ = pos();
+  if (in.has_fragment) {
+    b.push_back('#');
+    b.append(in.fragment);
+  }
+  out.port_ = in.port;
+  out.has_host_ = in.has_host;
+  out.opaque_path_ = in.opaque_path;
+  out.has_query_ = in.has_query;
+  out.has_fragment_ = in.has_fragment;
+}
+
+}  // namespace weburl
