@@ -1,0 +1,2 @@
+"""End-to-end harness: a sandbox (namespaces, hosts, CA, display, keyring, stand-ins) and the
+stand-in platform the built application talks to."""
