@@ -1,0 +1,245 @@
+#include "vebro/signin/net.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "calvory/platform_settings.h"
+
+namespace vebro::signin {
+namespace {
+
+using nlohmann::json;
+
+// A reply larger than this is not a sign-in reply.
+constexpr std::size_t kMaxBody = 4 * 1024 * 1024;
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using CurlSlist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+struct Sink {
+  std::string body;
+  bool too_large = false;
+};
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto* sink = static_cast<Sink*>(user);
+  const size_t n = size * count;
+  if (sink->body.size() + n > kMaxBody) {
+    sink->too_large = true;
+    return 0;
+  }
+  sink->body.append(data, n);
+  return n;
+}
+
+// A header value must not end the header early (line breaks) or carry other control bytes.
+bool valid_header_value(std::string_view value) {
+  for (unsigned char c : value)
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+  return true;
+}
+
+bool append_header(CurlSlist& list, const std::string& line) {
+  curl_slist* next = curl_slist_append(list.get(), line.c_str());
+  if (next == nullptr) return false;
+  (void)list.release();
+  list.reset(next);
+  return true;
+}
+
+// Compact JSON; object keys come out in ascending byte order. Texts that are not UTF-8
+// cannot be written as JSON.
+std::optional<std::string> dump_body(const json& body) {
+  try {
+    return body.dump();
+  } catch (const json::exception&) {
+    return std::nullopt;
+  }
+}
+
+support::Expected<json, NetError> read_json_response(const RawResponse& response) {
+  if (response.status == 401 || response.status == 403)
+    return support::Unexpected{NetError::Refused};
+  if (response.status < 200 || response.status > 299)
+    return support::Unexpected{NetError::Unavailable};
+  if (!response.body_complete) return support::Unexpected{NetError::BadReply};
+  json value = json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return support::Unexpected{NetError::BadReply};
+  return value;
+}
+
+const std::string* string_field(const json& reply, const char* key) {
+  if (!reply.is_object()) return nullptr;
+  auto it = reply.find(key);
+  if (it == reply.end() || !it->is_string()) return nullptr;
+  return it->get_ptr<const std::string*>();
+}
+
+support::Expected<json, NetError> post_and_read(HttpClient& client, std::string_view path,
+                                                const json& body,
+                                                std::optional<std::string_view> bearer = {}) {
+  auto text = dump_body(body);
+  if (!text) return support::Unexpected{NetError::Unavailable};
+  auto response = client.post_json(path, *text, bearer);
+  if (!response) return support::Unexpected{response.error()};
+  return read_json_response(*response);
+}
+
+}  // namespace
+
+std::string platform_origin() {
+  return "https://" + std::string(calvory::platform::kAppHost);
+}
+
+struct HttpClient::Handle {
+  std::unique_ptr<CURL, CurlDeleter> curl;
+  CurlSlist resolve;
+};
+
+HttpClient::HttpClient(ClientOptions options) : handle_(std::make_unique<Handle>()) {
+  global_init();
+  handle_->curl.reset(curl_easy_init());
+  if (!handle_->curl) {
+    std::fputs("shared sign-in: cannot build an HTTP client\n", stderr);
+    std::abort();
+  }
+  origin_ = options.origin.empty() ? platform_origin() : options.origin;
+  CURL* c = handle_->curl.get();
+
+  bool ok = true;
+  auto set = [&](CURLoption opt, auto value) {
+    ok = ok && curl_easy_setopt(c, opt, value) == CURLE_OK;
+  };
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+  set(CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
+  set(CURLOPT_USERAGENT, std::string(kSigninUserAgent).c_str());
+  set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_MAXREDIRS, 10L);
+  // Tokens travel in the bodies: never follow a redirect to plain http.
+  set(CURLOPT_PROTOCOLS_STR, "https");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  set(CURLOPT_VERBOSE, 0L);
+  if (!options.ca_file.empty()) set(CURLOPT_CAINFO, options.ca_file.c_str());
+  for (const auto& entry : options.resolve) ok = ok && append_header(handle_->resolve, entry);
+  if (handle_->resolve) set(CURLOPT_RESOLVE, handle_->resolve.get());
+
+  configured_ = ok;
+  if (!ok) {
+    // The library's own defaults, with a bound on the whole request.
+    curl_easy_reset(c);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 30000L);
+  }
+}
+
+HttpClient::~HttpClient() = default;
+HttpClient::HttpClient(HttpClient&&) noexcept = default;
+HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
+
+support::Expected<RawResponse, NetError> HttpClient::post_json(
+    std::string_view path, std::string_view body, std::optional<std::string_view> bearer) {
+  CURL* c = handle_->curl.get();
+  CurlSlist headers;
+  bool ok = append_header(headers, "Accept: */*") &&
+            append_header(headers, "Content-Type: application/json") &&
+            // No "Expect: 100-continue" round trip for larger bodies.
+            append_header(headers, "Expect:");
+  std::string auth;
+  if (bearer) {
+    if (!valid_header_value(*bearer)) return support::Unexpected{NetError::Unavailable};
+    auth.append("Authorization: Bearer ").append(*bearer);
+    ok = ok && append_header(headers, auth);
+    // Wipe our copy; libcurl keeps its own for the request only.
+    std::fill(auth.begin(), auth.end(), '\0');
+  }
+  if (!ok) return support::Unexpected{NetError::Unavailable};
+
+  const std::string url = origin_ + std::string(path);
+  Sink sink;
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_POST, 1L);
+  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, std::string(body).c_str());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+
+  const CURLcode result = curl_easy_perform(c);
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  // The header list and the body buffer die here: detach them from the handle.
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, "");
+
+  if (status == 0) return support::Unexpected{NetError::Unavailable};
+  RawResponse response;
+  response.head_received = true;
+  response.status = status;
+  response.body_complete = result == CURLE_OK && !sink.too_large;
+  response.body = std::move(sink.body);
+  return response;
+}
+
+HttpClient signin_http_client(ClientOptions options) {
+  return HttpClient(std::move(options));
+}
+
+support::Expected<std::string, NetError> request_sso_ticket(HttpClient& client,
+                                                            std::string_view access_token) {
+  auto reply =
+      post_and_read(client, "/api/sso/ticket", json{{"panel", "lirn-desktop"}}, access_token);
+  if (!reply) return support::Unexpected{reply.error()};
+  const std::string* ticket = string_field(*reply, "ticket");
+  if (ticket == nullptr || ticket->size() < 16) return support::Unexpected{NetError::BadReply};
+  return *ticket;
+}
+
+support::Expected<ClientSession, NetError> exchange_ticket_for_session(HttpClient& client,
+                                                                       std::string_view ticket) {
+  auto reply = post_and_read(client, "/api/sso/client-session", json{{"ticket", ticket}});
+  if (!reply) return support::Unexpected{reply.error()};
+  const json& r = *reply;
+  if (!r.is_object()) return support::Unexpected{NetError::BadReply};
+  auto user = r.find("user");
+  if (user == r.end()) return support::Unexpected{NetError::BadReply};
+  const std::string* id = string_field(*user, "id");
+  const std::string* token = string_field(r, "token");
+  const std::string* refresh = string_field(r, "refreshToken");
+  if (id == nullptr || id->empty() || token == nullptr || refresh == nullptr)
+    return support::Unexpected{NetError::BadReply};
+  return ClientSession{*id, *token, *refresh};
+}
+
+support::Expected<RefreshedTokens, NetError> refresh_tokens(HttpClient& client,
+                                                            std::string_view refresh_token) {
+  auto reply = post_and_read(client, "/api/auth/refresh", json{{"refreshToken", refresh_token}});
+  if (!reply) return support::Unexpected{reply.error()};
+  const std::string* token = string_field(*reply, "token");
+  const std::string* refresh = string_field(*reply, "refreshToken");
+  if (token == nullptr || refresh == nullptr) return support::Unexpected{NetError::BadReply};
+  return RefreshedTokens{*token, *refresh};
+}
+
+void logout_everywhere(HttpClient& client, std::string_view refresh_token) {
+  auto body = dump_body(json{{"everywhere", true}, {"refreshToken", refresh_token}});
+  if (!body) return;
+  (void)client.post_json("/api/auth/logout", *body, std::nullopt);
+}
+
+}  // namespace vebro::signin
