@@ -55,9 +55,19 @@ def die_with_parent():
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
+def call_ignoring_interrupt(cmd, **kw):
+    """Runs cmd to its end; Ctrl-C reaches the scenario itself, which tears down in order."""
+    proc = subprocess.Popen(cmd, **kw)  # started first: an ignored signal would be inherited
+    old = signal.signal(signal.SIGINT, signal.SIG_IGN)
+    try:
+        return proc.wait()
+    finally:
+        signal.signal(signal.SIGINT, old)
+
+
 def run_outer(args):
     names = args.scenarios
-    unknown = [n for n in names if n not in scenario_names()]
+    unknown = [n for n in names if n not in scenario_names() and not n.endswith(".py")]
     if unknown:
         print("unknown scenario(s): %s\nknown: %s" % (", ".join(unknown), ", ".join(scenario_names())))
         return 1
@@ -71,6 +81,8 @@ def run_outer(args):
         os.makedirs(keep, exist_ok=True)
     worst = 0
     for name in names:
+        if name.endswith(".py"):
+            name = os.path.abspath(name)
         inner = [sys.executable, os.path.abspath(__file__), "--inner", name]
         if args.calvory:
             inner += ["--calvory", os.path.abspath(args.calvory)]
@@ -79,9 +91,9 @@ def run_outer(args):
         if args.host_display:
             inner += ["--host-display"]
         t0 = time.monotonic()
-        code = subprocess.call(namespace_command() + inner, preexec_fn=die_with_parent)
+        code = call_ignoring_interrupt(namespace_command() + inner, preexec_fn=die_with_parent)
         verdict = {0: "passed", SKIP: "skipped"}.get(code, "FAILED (exit %d)" % code)
-        print("e2e: %s %s in %.1fs" % (name, verdict, time.monotonic() - t0), flush=True)
+        print("e2e: %s %s in %.1fs" % (os.path.basename(name), verdict, time.monotonic() - t0), flush=True)
         if code not in (0, SKIP):
             worst = 1
         elif code == SKIP and worst == 0 and len(names) == 1:
@@ -89,8 +101,14 @@ def run_outer(args):
     return worst
 
 
+def scenario_path(name):
+    """A name from scenarios/, or the path of a scenario file elsewhere (the demo)."""
+    return os.path.abspath(name) if name.endswith(".py") else os.path.join(SCENARIOS, name + ".py")
+
+
 def load(name):
-    spec = importlib.util.spec_from_file_location("scenario_" + name, os.path.join(SCENARIOS, name + ".py"))
+    path = scenario_path(name)
+    spec = importlib.util.spec_from_file_location("scenario_" + os.path.basename(path)[:-3], path)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
     return module
@@ -116,21 +134,36 @@ def run_inner(args):
         print("e2e: %s: KEYRING must be one of %s" % (args.inner, ", ".join(KEYRING_MODES)))
         return 1
     host_display = os.environ.get("DISPLAY") if args.host_display else None
-    s = Sandbox(args.inner, host_display=host_display)
+    xauth = None
+    if host_display:
+        if not host_display.startswith(":"):
+            print("e2e: DISPLAY=%s is not a local display; the sandbox has no network: use --xvfb" % host_display)
+            return 1
+        # Read now: the file may live under /tmp, which the sandbox replaces.
+        try:
+            with open(os.environ.get("XAUTHORITY") or os.path.expanduser("~/.Xauthority"), "rb") as f:
+                xauth = f.read()
+        except OSError:
+            pass
+    s = Sandbox(os.path.basename(args.inner).removesuffix(".py"), host_display=host_display)
     try:
         s.prepare_system()
     except Exception as e:
         print("e2e: %s: cannot prepare the sandbox: %s" % (args.inner, e))
         return 1
+    if xauth is not None:
+        xauth_path = os.path.join(s.root, "Xauthority")
+        with open(xauth_path, "wb") as f:
+            f.write(xauth)
     second = [os.path.join(HERE, "..", "support", "keyring-session"), *KEYRING_MODES[keyring], "--",
               sys.executable, os.path.abspath(__file__), "--session", args.inner]
     if args.calvory:
         second += ["--calvory", args.calvory]
     if host_display:
         second += ["--display", host_display]
-        if os.environ.get("XAUTHORITY"):
-            second += ["--xauthority", os.environ["XAUTHORITY"]]
-    code = subprocess.call(second)
+        if xauth is not None:
+            second += ["--xauthority", xauth_path]
+    code = call_ignoring_interrupt(second)
     if keep_fd is not None:
         print("e2e: logs kept in %s" % s.keep_logs(keep_fd).replace("/proc/self/fd/%d" % keep_fd, args.logs))
     sys.stdout.flush()
@@ -150,7 +183,8 @@ def run_session(args):
     if getattr(module, "NEEDS_APP", True) and not args.calvory:
         print("e2e: %s needs the application: pass --calvory PATH" % name)
         return 1
-    s = Sandbox(name, calvory=args.calvory, host_display=args.display, xauthority=args.xauthority)
+    s = Sandbox(os.path.basename(name).removesuffix(".py"), calvory=args.calvory, host_display=args.display,
+                xauthority=args.xauthority)
     code = 1
     try:
         s.start_session()

@@ -9,11 +9,9 @@ import subprocess
 import sys
 import time
 
-from . import certs
+from . import certs, hosts
 from .platform import Platform
 
-HOST_NAMES = ("app.vebro.io", "www.vebro.io", "vebro.io", "x.y.vebro.io", "other.vebro.io",
-              "evil-vebro.io", "other.example")
 STUBS = ("spd-say", "xdg-open")
 SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 ROOT = "/tmp/e2e"
@@ -109,7 +107,7 @@ class Sandbox:
         path = os.path.join(self.root, "hosts")
         with open(path, "w") as f:
             f.write("127.0.0.1 localhost\n::1 localhost ip6-localhost\n")
-            for name in HOST_NAMES:
+            for name in hosts.ALL:
                 f.write("127.0.0.1 %s\n" % name)
         run(["mount", "--bind", path, "/etc/hosts"])
 
