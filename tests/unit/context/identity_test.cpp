@@ -70,10 +70,10 @@ TEST(context_icon, ShapeAndTransparency) {
     }
   EXPECT_EQ(clear, 24);
   EXPECT_EQ(soft, 48);
-  for (const auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}})
+  for (const auto& [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}})
     EXPECT_EQ(pixel_at(icon, x, y).a, 0) << x << "," << y;
   // The middle of every edge is opaque: only the corners are rounded.
-  for (const auto [x, y] : {std::pair{16, 0}, {0, 16}, {31, 16}, {16, 31}})
+  for (const auto& [x, y] : {std::pair{16, 0}, {0, 16}, {31, 16}, {16, 31}})
     EXPECT_EQ(pixel_at(icon, x, y).a, 255) << x << "," << y;
 }
 
