@@ -1,0 +1,52 @@
+#include "common/start_address.h"
+
+#include <optional>
+
+#include "calvory/platform_settings.h"
+#include "common/no_destroy.h"
+#include "common/text.h"
+#include "weburl/url.h"
+
+namespace calvory {
+
+namespace {
+
+// The first caller decides the value: set_start_address with its address, a reader with the
+// built-in one.
+const std::string& start_holder(std::string* first) {
+  static const NoDestroy<std::string> value(first ? std::move(*first)
+                                                  : std::string(builtin_start_address()));
+  return value.get();
+}
+
+}  // namespace
+
+const std::string& builtin_start_address() {
+  static const NoDestroy<std::string> address(std::string("https://") +
+                                              std::string(platform::kAppHost) +
+                                              "/app/calvory?standalone=1&sv=1.0.0.2");
+  return address.get();
+}
+
+std::string choose_start_address(std::span<const std::string> args, std::string_view builtin) {
+  if (args.size() < 2) return std::string(builtin);
+  const std::string& candidate = args[1];
+  if (!is_valid_utf8(candidate)) return std::string(builtin);
+  const auto parsed = weburl::Url::parse(candidate);
+  const auto base = weburl::Url::parse(builtin);
+  if (!parsed || !base) return std::string(builtin);
+  if (parsed->scheme() != "https" || !parsed->has_host() || !base->has_host())
+    return std::string(builtin);
+  if (parsed->hostname() != base->hostname()) return std::string(builtin);
+  return candidate;
+}
+
+void set_start_address(std::string address) {
+  (void)start_holder(&address);
+}
+
+const std::string& start_address() {
+  return start_holder(nullptr);
+}
+
+}  // namespace calvory
