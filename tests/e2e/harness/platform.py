@@ -63,6 +63,7 @@ class Platform:
         self._reports = []
         self._servers = []
         self._stop = threading.Event()
+        self._flags = set()
         self.session_cookie = "vb_session"
 
     # -- scripting -------------------------------------------------------------------------------
@@ -91,6 +92,11 @@ class Platform:
             replies = replies + (Reply(**one),)
         with self._lock:
             self._api[path] = list(replies)
+
+    def set_flag(self, name):
+        """Raises a flag that pages wait for with T.waitFlag(name): a step of the scenario is done."""
+        with self._lock:
+            self._flags.add(name)
 
     # -- observations ----------------------------------------------------------------------------
 
@@ -252,6 +258,10 @@ class Platform:
                 if url.path == "/__test/harness.js":
                     with open(HARNESS_JS, "rb") as f:
                         return self._send(Reply(raw=f.read(), headers={"Content-Type": "text/javascript"}))
+                if url.path == "/__test/flag":
+                    with platform._lock:
+                        raised = (entry["query"].get("name") or [""])[0] in platform._flags
+                    return self._send(Reply(body={"set": raised}))
                 if url.path == "/__test/cookies":
                     return self._send(Reply(body=cookies))
                 if url.path in API_PATHS and method == "POST":
@@ -264,7 +274,8 @@ class Platform:
                 return self._send(page)
 
             def _session_page(self, entry):
-                scripted = platform._api.get("/api/sso/session")
+                with platform._lock:
+                    scripted = bool(platform._api.get("/api/sso/session"))
                 if scripted:
                     return platform._next_api_reply("/api/sso/session", None)
                 ticket = (entry["query"].get("ticket") or [""])[0]

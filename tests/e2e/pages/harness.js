@@ -59,6 +59,19 @@
       });
     },
 
+    // Resolves once the runner has raised the flag (s.platform.set_flag(name)).
+    waitFlag: async function (name, ms) {
+      const deadline = Date.now() + (ms || 15000);
+      while (Date.now() < deadline) {
+        try {
+          const r = await fetch("/__test/flag?name=" + encodeURIComponent(name), { cache: "no-store" });
+          if ((await r.json()).set) return true;
+        } catch (_) {}
+        await T.sleep(50);
+      }
+      throw new Error("flag " + name + " was not raised");
+    },
+
     // Facts about this document that do not depend on its title.
     facts: function () {
       return {

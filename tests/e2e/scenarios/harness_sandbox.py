@@ -67,6 +67,10 @@ def run(s):
     curl(s, "-X", "POST", "--data", '{"name":"hello","data":{"n":1}}', "https://x.y.vebro.io/__test/report")
     equal(s.platform.wait_report("hello", timeout=2), {"n": 1}, "report")
     equal(curl(s, "https://app.vebro.io/__test/harness.js")[1], "200", "page helpers served")
+    flag = "https://app.vebro.io/__test/flag?name=go"
+    equal(json.loads(curl(s, flag)[2]), {"set": False}, "flag before it is raised")
+    s.platform.set_flag("go")
+    equal(json.loads(curl(s, flag)[2]), {"set": True}, "raised flag")
 
     # Stand-in programs record their argv; a removed one is absent, the real one stays hidden.
     env = s.base_env()
