@@ -23,7 +23,7 @@ namespace calvory {
 namespace {
 
 constexpr size_t kContextStackSize = 8 * 1024 * 1024;
-constexpr std::string_view kContextThreadName = "context-builder";
+constexpr std::string_view kContextThreadName = "fw-context";
 
 struct ContextJob {
   std::optional<context::EmbeddedAssets> assets;
