@@ -67,7 +67,15 @@ inline void append_encoded(std::string& out, unsigned char c, EncodeSet set) {
 }
 
 inline void append_encoded(std::string& out, std::string_view s, EncodeSet set) {
-  for (char ch : s) append_encoded(out, static_cast<unsigned char>(ch), set);
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t run = i;
+    while (run < s.size() && !in_set(static_cast<unsigned char>(s[run]), set)) ++run;
+    out.append(s.data() + i, run - i);
+    if (run == s.size()) break;
+    append_percent_encoded_byte(out, static_cast<unsigned char>(s[run]));
+    i = run + 1;
+  }
 }
 
 inline bool is_ascii_hex(unsigned char c) {

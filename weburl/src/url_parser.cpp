@@ -1,5 +1,6 @@
 #include "url_parser.h"
 
+#include <array>
 #include <cstddef>
 #include <limits>
 
@@ -116,9 +117,21 @@ void append_segment(UrlRecord& url, std::string_view segment) {
   url.path.append(segment);
 }
 
+bool is_scheme_code_point(unsigned char c) {
+  return is_ascii_alnum(c) || c == '+' || c == '-' || c == '.';
+}
+
 bool is_c0_or_space(unsigned char c) {
   return c <= 0x20;
 }
+
+// Bit 1: ASCII tab or newline, bit 2: not ASCII.
+constexpr std::array<std::uint8_t, 256> kInputClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  t[0x09] = t[0x0a] = t[0x0d] = 1;
+  for (int c = 0x80; c < 256; ++c) t[static_cast<std::size_t>(c)] = 2;
+  return t;
+}();
 bool is_tab_or_newline(unsigned char c) {
   return c == 0x09 || c == 0x0a || c == 0x0d;
 }
@@ -132,12 +145,9 @@ std::string_view clean_input(std::string_view input, bool trim, std::string& sto
     while (end > begin && is_c0_or_space(static_cast<unsigned char>(input[end - 1]))) --end;
     input = input.substr(begin, end - begin);
   }
-  bool has_tab_or_newline = false, has_non_ascii = false;
-  for (char ch : input) {
-    auto c = static_cast<unsigned char>(ch);
-    if (is_tab_or_newline(c)) has_tab_or_newline = true;
-    if (c >= 0x80) has_non_ascii = true;
-  }
+  std::uint8_t classes = 0;
+  for (char ch : input) classes |= kInputClass[static_cast<unsigned char>(ch)];
+  const bool has_tab_or_newline = (classes & 1) != 0, has_non_ascii = (classes & 2) != 0;
   if (has_tab_or_newline) {
     storage.clear();
     storage.reserve(input.size());
@@ -218,9 +228,13 @@ bool UrlParser::basic_parse(std::string_view raw_input, const UrlRecord* base, U
         break;
 
       case ParserState::Scheme:
-        if (c != kEof &&
-            (is_ascii_alnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.')) {
-          buffer.push_back(static_cast<char>(ascii_lower(static_cast<unsigned char>(c))));
+        if (c != kEof && is_scheme_code_point(static_cast<unsigned char>(c))) {
+          std::ptrdiff_t end = pointer;
+          while (end < n && is_scheme_code_point(
+                                static_cast<unsigned char>(input[static_cast<std::size_t>(end)])))
+            buffer.push_back(static_cast<char>(
+                ascii_lower(static_cast<unsigned char>(input[static_cast<std::size_t>(end++)]))));
+          pointer = end - 1;
         } else if (c == ':') {
           if (has_override) {
             bool buffer_special = is_special_scheme(buffer);
@@ -381,7 +395,15 @@ bool UrlParser::basic_parse(std::string_view raw_input, const UrlRecord* base, U
           buffer.clear();
           state = ParserState::Host;
         } else {
-          buffer.push_back(static_cast<char>(c));
+          std::ptrdiff_t end = pointer + 1;
+          while (end < n) {
+            char d = input[static_cast<std::size_t>(end)];
+            if (d == '@' || d == '/' || d == '?' || d == '#' || (special && d == '\\')) break;
+            ++end;
+          }
+          buffer.append(input.substr(static_cast<std::size_t>(pointer),
+                                     static_cast<std::size_t>(end - pointer)));
+          pointer = end - 1;
         }
         break;
 
@@ -412,7 +434,17 @@ bool UrlParser::basic_parse(std::string_view raw_input, const UrlRecord* base, U
         } else {
           if (c == '[') inside_brackets = true;
           if (c == ']') inside_brackets = false;
-          buffer.push_back(static_cast<char>(c));
+          std::ptrdiff_t end = pointer + 1;
+          while (end < n) {
+            char d = input[static_cast<std::size_t>(end)];
+            if (d == ':' || d == '/' || d == '?' || d == '#' || d == '[' || d == ']' ||
+                (special && d == '\\'))
+              break;
+            ++end;
+          }
+          buffer.append(input.substr(static_cast<std::size_t>(pointer),
+                                     static_cast<std::size_t>(end - pointer)));
+          pointer = end - 1;
         }
         break;
 
@@ -566,7 +598,19 @@ bool UrlParser::basic_parse(std::string_view raw_input, const UrlRecord* base, U
             state = ParserState::Fragment;
           }
         } else {
-          append_encoded(buffer, static_cast<unsigned char>(c), detail::kPath);
+          // Take the whole run up to the next delimiter at once.
+          std::ptrdiff_t end = pointer + 1;
+          while (end < n) {
+            char d = input[static_cast<std::size_t>(end)];
+            if (d == '/' || (special && d == '\\') || (!has_override && (d == '?' || d == '#')))
+              break;
+            ++end;
+          }
+          append_encoded(buffer,
+                         input.substr(static_cast<std::size_t>(pointer),
+                                      static_cast<std::size_t>(end - pointer)),
+                         detail::kPath);
+          pointer = end - 1;
         }
         break;
 
@@ -598,16 +642,24 @@ bool UrlParser::basic_parse(std::string_view raw_input, const UrlRecord* base, U
             state = ParserState::Fragment;
           }
         } else {
+          std::size_t end =
+              has_override ? input.size() : input.find('#', static_cast<std::size_t>(pointer));
+          if (end == std::string_view::npos) end = input.size();
           url.has_query = true;
-          append_encoded(url.query, static_cast<unsigned char>(c),
+          append_encoded(url.query,
+                         input.substr(static_cast<std::size_t>(pointer),
+                                      end - static_cast<std::size_t>(pointer)),
                          special ? detail::kSpecialQuery : detail::kQuery);
+          pointer = static_cast<std::ptrdiff_t>(end) - 1;
         }
         break;
 
       case ParserState::Fragment:
         if (c != kEof) {
           url.has_fragment = true;
-          append_encoded(url.fragment, static_cast<unsigned char>(c), detail::kFragment);
+          append_encoded(url.fragment, input.substr(static_cast<std::size_t>(pointer)),
+                         detail::kFragment);
+          pointer = n - 1;
         }
         break;
     }
