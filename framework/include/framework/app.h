@@ -58,7 +58,7 @@ struct WindowAttributes {
   bool visible = true;
   bool focused = true;
   bool decorations = true;
-  bool drag_drop_handler = true;       // the framework's own drag-and-drop handling
+  bool drag_drop_handler = true;          // the framework's own drag-and-drop handling
   std::vector<std::string> init_scripts;  // main frame only, after the page API script
 };
 
@@ -159,24 +159,29 @@ class Resolver {
   // Replies with the value or the error text of an Expected.
   template <class T>
   void reply(const Expected<T>& r) const {
-    if (r) resolve(Json(*r));
-    else reject(r.error());
+    if (r)
+      resolve(Json(*r));
+    else
+      reject(r.error());
   }
   void reply(const Status& s) const {
-    if (s) resolve(nullptr);
-    else reject(s.error());
+    if (s)
+      resolve(nullptr);
+    else
+      reject(s.error());
   }
 
  private:
   struct State;
+  static void settle(const std::shared_ptr<State>& state, bool ok, Json value);
   std::shared_ptr<State> state_;
 };
 
 struct Invocation {
   std::string command;
   Json args = Json::object();
-  bool raw_payload = false;       // the call sent a bytes payload instead of JSON
-  std::optional<Window> window;   // calling webview window (absent: not a window's webview)
+  bool raw_payload = false;      // the call sent a bytes payload instead of JSON
+  std::optional<Window> window;  // calling webview window (absent: not a window's webview)
   App app;
   std::vector<CommandGrant> grants;
   Resolver resolver;

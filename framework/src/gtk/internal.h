@@ -1,0 +1,111 @@
+#pragma once
+// The GTK side of the framework: the application core, windows and webviews. Everything
+// that touches a GTK or WebKit object here runs on the main thread.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/internal.h"
+#include "framework/app.h"
+#include "support/glib_ptr.h"
+
+namespace fw {
+
+inline constexpr std::string_view kLocalScheme = "fw";
+inline constexpr std::string_view kLocalOrigin = "fw://localhost";
+inline constexpr std::string_view kFrameworkVersion = "0.1.0";
+inline constexpr const char* kMessageHandler = "fw";
+
+class WindowCore : public std::enable_shared_from_this<WindowCore> {
+ public:
+  std::string label;
+  std::weak_ptr<AppCore> app;
+  std::atomic<bool> alive{false};
+
+  // Main thread only.
+  GtkWidget* window = nullptr;
+  WebKitWebView* webview = nullptr;
+  std::vector<std::function<void(const WindowEvent&)>> listeners;
+  GdkWindowState state = GdkWindowState(0);
+  int last_x = 0, last_y = 0, last_w = 0, last_h = 0;
+
+  void emit_window_event(const WindowEvent& event);
+};
+
+class AppCore : public std::enable_shared_from_this<AppCore> {
+ public:
+  AppCore(Context context, CommandHandler handler, SetupFn setup);
+
+  Context context;
+  core::Dispatcher dispatcher;
+  SetupFn setup;
+  core::DispatchQueue queue;
+  core::ManagedState state;
+  core::EventRegistry events;
+  core::ResourceTable resources;
+  std::string page_api;  // with the invoke key filled in
+
+  // Recorded at build.
+  std::optional<std::string> appimage, appdir;
+  std::string executable;
+
+  std::atomic<int> exit_code{0};
+  GMainLoop* loop = nullptr;  // lives as long as the process
+  support::GRef<GdkPixbuf> icon;
+
+  // Runs `fn` on the main thread: at once when called there (unless `always_queue`),
+  // otherwise queued. Fails only when the event loop is gone.
+  Status on_main(std::function<void()> fn, bool always_queue = false);
+
+  // Runs `fn` on the main thread and waits for its result.
+  template <class T>
+  Expected<T> ask_main(std::function<Expected<T>()> fn) {
+    if (is_main_thread()) return fn();
+    auto promise = std::make_shared<std::promise<Expected<T>>>();
+    auto answer = promise->get_future();
+    if (!queue.post([promise, fn = std::move(fn)] { promise->set_value(fn()); }))
+      return support::fail(std::string(kLoopGone));
+    try {
+      return answer.get();
+    } catch (const std::future_error&) {
+      return support::fail(std::string(kLoopGone));
+    }
+  }
+
+  // The window registry, readable from any thread.
+  std::shared_ptr<WindowCore> find_window(std::string_view label) const;
+  std::vector<std::shared_ptr<WindowCore>> all_windows() const;
+  bool register_window(const std::shared_ptr<WindowCore>& window);
+  // Returns whether that was the last window.
+  bool unregister_window(const std::string& label);
+
+  // Delivers a page event to listening webviews (only `only_label`'s when given).
+  void emit_event(std::string_view event, const Json& payload,
+                  std::optional<std::string_view> only_label);
+
+  static constexpr std::string_view kLoopGone = "the event loop is gone";
+
+ private:
+  mutable std::mutex windows_mutex_;
+  std::vector<std::shared_ptr<WindowCore>> windows_;  // in creation order
+};
+
+// Main thread only.
+Expected<Window> create_window(AppCore& app, WindowAttributes attrs);
+Status validate_label(std::string_view label);
+void register_local_scheme(AppCore& app);
+void attach_main_queue(AppCore& app);
+void register_core_groups(AppCore& app);
+CallOrigin origin_of(const AppCore& app, const char* uri);
+// Where a local page path is served.
+std::string local_url(std::string_view path);
+std::string gone_text(std::string_view label);
+
+}  // namespace fw

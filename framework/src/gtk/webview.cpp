@@ -1,0 +1,282 @@
+#include <cmath>
+
+#include "gtk/internal.h"
+
+namespace fw {
+
+namespace {
+
+// WebKit's reply handle is a boxed type with its own reference count.
+class ReplyRef {
+ public:
+  explicit ReplyRef(WebKitScriptMessageReply* r) : r_(webkit_script_message_reply_ref(r)) {}
+  ReplyRef(const ReplyRef& o) : r_(webkit_script_message_reply_ref(o.r_)) {}
+  ReplyRef& operator=(const ReplyRef&) = delete;
+  ~ReplyRef() { webkit_script_message_reply_unref(r_); }
+  WebKitScriptMessageReply* get() const { return r_; }
+
+ private:
+  WebKitScriptMessageReply* r_;
+};
+
+std::optional<std::string> string_property(JSCValue* object, const char* name) {
+  auto value = support::GRef<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+  if (!value || !jsc_value_is_string(value.get())) return std::nullopt;
+  support::GUnique<char> text(jsc_value_to_string(value.get()));
+  return std::string(text ? text.get() : "");
+}
+
+void send_reply(const ReplyRef& reply, JSCContext* context, bool ok, const Json& value) {
+  Json envelope = ok ? Json{{"ok", true}, {"value", value}} : Json{{"ok", false}, {"error", value}};
+  const std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+  auto js = support::GRef<JSCValue>::adopt(jsc_value_new_from_json(context, text.c_str()));
+  if (js) {
+    webkit_script_message_reply_return_value(reply.get(), js.get());
+  } else {
+    webkit_script_message_reply_return_error_message(reply.get(), "unserialisable reply");
+  }
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  auto* raw = static_cast<WindowCore*>(data);
+  auto app = raw->app.lock();
+  if (!app || !raw->webview) return TRUE;
+  auto window = raw->shared_from_this();
+
+  std::string key, command;
+  Invocation inv;
+  if (jsc_value_is_object(message)) {
+    key = string_property(message, "key").value_or("");
+    command = string_property(message, "cmd").value_or("");
+    if (auto raw_payload = string_property(message, "raw")) {
+      inv.raw_payload = true;
+      gsize n = 0;
+      support::GUnique<char> bytes(
+          reinterpret_cast<char*>(g_base64_decode(raw_payload->c_str(), &n)));
+      inv.args = Json::binary(std::vector<std::uint8_t>(bytes.get(), bytes.get() + n));
+    } else {
+      auto args = support::GRef<JSCValue>::adopt(jsc_value_object_get_property(message, "args"));
+      if (args && !jsc_value_is_undefined(args.get()) && !jsc_value_is_null(args.get())) {
+        support::GUnique<char> json(jsc_value_to_json(args.get(), 0));
+        if (json) {
+          inv.args = Json::parse(json.get(), nullptr, false);
+          if (inv.args.is_discarded()) inv.args = Json::object();
+        }
+      }
+    }
+  }
+  inv.command = command;
+  inv.window = Window(window);
+  inv.app = App(app);
+
+  support::GRef<JSCContext> context(jsc_value_get_context(message));
+  std::weak_ptr<AppCore> weak_app = app;
+  inv.resolver = Resolver([reply = ReplyRef(reply), context, weak_app](bool ok, Json value) {
+    if (is_main_thread()) {
+      send_reply(reply, context.get(), ok, value);
+      return;
+    }
+    auto app = weak_app.lock();
+    if (!app) return;
+    (void)app->queue.post([reply, context, ok, value = std::move(value)] {
+      send_reply(reply, context.get(), ok, value);
+    });
+  });
+
+  const CallOrigin origin = origin_of(*app, webkit_web_view_get_uri(raw->webview));
+  const std::string label = raw->label;
+  app->dispatcher.dispatch(key, std::move(inv), label, label, origin);
+  return TRUE;
+}
+
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<WindowCore*>(data)->emit_window_event({WindowEvent::Kind::Focused, true});
+  return FALSE;
+}
+
+gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<WindowCore*>(data)->emit_window_event({WindowEvent::Kind::Focused, false});
+  return FALSE;
+}
+
+gboolean on_configure(GtkWidget*, GdkEventConfigure* e, gpointer data) {
+  auto* w = static_cast<WindowCore*>(data);
+  if (e->width != w->last_w || e->height != w->last_h) {
+    w->last_w = e->width;
+    w->last_h = e->height;
+    w->emit_window_event({WindowEvent::Kind::Resized, false});
+  }
+  if (e->x != w->last_x || e->y != w->last_y) {
+    w->last_x = e->x;
+    w->last_y = e->y;
+    w->emit_window_event({WindowEvent::Kind::Moved, false});
+  }
+  return FALSE;
+}
+
+gboolean on_state(GtkWidget*, GdkEventWindowState* e, gpointer data) {
+  static_cast<WindowCore*>(data)->state = e->new_window_state;
+  return FALSE;
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<WindowCore*>(data)->emit_window_event({WindowEvent::Kind::CloseRequested, false});
+  return FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* raw = static_cast<WindowCore*>(data);
+  auto window = raw->shared_from_this();
+  window->alive = false;
+  if (window->webview) {
+    WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(window->webview);
+    g_signal_handlers_disconnect_by_data(ucm, raw);
+  }
+  window->webview = nullptr;
+  window->window = nullptr;
+  window->emit_window_event({WindowEvent::Kind::Destroyed, false});
+  window->listeners.clear();
+  auto app = window->app.lock();
+  if (!app) return;
+  app->events.remove_webview(window->label);
+  if (app->unregister_window(window->label) && app->loop) g_main_loop_quit(app->loop);
+}
+
+// Files dropped on the window become a page event instead of a navigation to the file.
+void on_drag_data(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                  GtkSelectionData* data, guint, guint time, gpointer user) {
+  gchar** uris = gtk_selection_data_get_uris(data);
+  if (!uris) return;
+  Json paths = Json::array();
+  bool all_files = true;
+  for (gchar** u = uris; *u; ++u) {
+    support::GUnique<char> path(g_filename_from_uri(*u, nullptr, nullptr));
+    if (!path)
+      all_files = false;
+    else
+      paths.push_back(path.get());
+  }
+  g_strfreev(uris);
+  if (!all_files || paths.empty()) return;
+  g_signal_stop_emission_by_name(widget, "drag-data-received");
+  gtk_drag_finish(context, TRUE, FALSE, time);
+  auto* w = static_cast<WindowCore*>(user);
+  if (auto app = w->app.lock()) {
+    const int scale = gtk_widget_get_scale_factor(widget);
+    app->emit_event("fw://drag-drop",
+                    {{"paths", paths}, {"position", {{"x", x * scale}, {"y", y * scale}}}},
+                    w->label);
+  }
+}
+
+void add_script(WebKitUserContentManager* ucm, const std::string& source) {
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(ucm, script);
+  webkit_user_script_unref(script);
+}
+
+}  // namespace
+
+void WindowCore::emit_window_event(const WindowEvent& event) {
+  // A listener may add listeners; they take part from the next event on.
+  const auto current = listeners;
+  for (const auto& fn : current) fn(event);
+}
+
+std::string gone_text(std::string_view label) {
+  return "window `" + std::string(label) + "` no longer exists";
+}
+
+Status validate_label(std::string_view label) {
+  if (label.empty()) return support::fail("a window label must not be empty");
+  for (char c : label) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '/' || c == ':' || c == '_';
+    if (!ok) {
+      return support::fail(
+          "window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`");
+    }
+  }
+  return {};
+}
+
+Expected<Window> create_window(AppCore& app, WindowAttributes attrs) {
+  SUPPORT_TRY(validate_label(attrs.label));
+  auto core = std::make_shared<WindowCore>();
+  core->label = attrs.label;
+  core->app = app.weak_from_this();
+  if (!app.register_window(core))
+    return support::fail("a window with label `" + attrs.label + "` already exists");
+
+  auto ucm = support::GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  g_signal_connect(ucm.get(), "script-message-with-reply-received::fw",
+                   G_CALLBACK(on_script_message), core.get());
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm.get(), kMessageHandler,
+                                                                         nullptr);
+  add_script(ucm.get(), app.page_api);
+  if (app.context.global_page_api_scripts) {
+    for (std::string_view s : *app.context.global_page_api_scripts) {
+      // Our own page API is already in, with its key.
+      if (s == page_api_script()) continue;
+      add_script(ucm.get(), std::string(s));
+    }
+  }
+  for (const auto& s : attrs.init_scripts) add_script(ucm.get(), s);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* webview =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm.get(),
+                              "web-context", webkit_web_context_get_default(), nullptr));
+  core->window = window;
+  core->webview = WEBKIT_WEB_VIEW(webview);
+
+  gtk_window_set_title(GTK_WINDOW(window), attrs.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(std::lround(attrs.width)),
+                              static_cast<int>(std::lround(attrs.height)));
+  GdkGeometry hints{};
+  int mask = 0;
+  if (attrs.min_width || attrs.min_height) {
+    hints.min_width = static_cast<int>(std::lround(attrs.min_width.value_or(0)));
+    hints.min_height = static_cast<int>(std::lround(attrs.min_height.value_or(0)));
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (attrs.max_width || attrs.max_height) {
+    hints.max_width = static_cast<int>(std::lround(attrs.max_width.value_or(G_MAXSHORT)));
+    hints.max_height = static_cast<int>(std::lround(attrs.max_height.value_or(G_MAXSHORT)));
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  if (mask)
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GdkWindowHints(mask));
+  gtk_window_set_decorated(GTK_WINDOW(window), attrs.decorations);
+  if (!attrs.focused) gtk_window_set_focus_on_map(GTK_WINDOW(window), FALSE);
+  if (app.icon) gtk_window_set_icon(GTK_WINDOW(window), app.icon.get());
+  if (attrs.maximized) gtk_window_maximize(GTK_WINDOW(window));
+
+  g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), core.get());
+  g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), core.get());
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), core.get());
+  g_signal_connect(window, "window-state-event", G_CALLBACK(on_state), core.get());
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), core.get());
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), core.get());
+  if (attrs.drag_drop_handler)
+    g_signal_connect(webview, "drag-data-received", G_CALLBACK(on_drag_data), core.get());
+
+  gtk_container_add(GTK_CONTAINER(window), webview);
+  core->alive = true;
+
+  const std::string url = attrs.external ? attrs.url : local_url(attrs.url);
+  webkit_web_view_load_uri(core->webview, url.c_str());
+
+  if (attrs.visible) {
+    gtk_widget_show_all(window);
+    if (attrs.focused) gtk_window_present(GTK_WINDOW(window));
+  } else {
+    gtk_widget_show(webview);
+  }
+  return Window(core);
+}
+
+}  // namespace fw

@@ -1,0 +1,170 @@
+#include <cmath>
+
+#include "gtk/internal.h"
+
+namespace fw {
+
+namespace {
+
+// A request on the window, carried out on the main thread while it still exists.
+Status request(const std::shared_ptr<WindowCore>& core, std::function<void(WindowCore&)> fn,
+               bool always_queue = false) {
+  if (!core) return support::fail("no such window");
+  auto app = core->app.lock();
+  if (!app) return support::fail(std::string(AppCore::kLoopGone));
+  return app->on_main(
+      [core, fn = std::move(fn)] {
+        if (core->window) fn(*core);
+      },
+      always_queue);
+}
+
+template <class T>
+Expected<T> query(const std::shared_ptr<WindowCore>& core, std::function<T(WindowCore&)> fn) {
+  if (!core) return support::fail("no such window");
+  auto app = core->app.lock();
+  if (!app) return support::fail(std::string(AppCore::kLoopGone));
+  return app->ask_main<T>([core, fn = std::move(fn)]() -> Expected<T> {
+    if (!core->window || !core->webview) return support::fail(gone_text(core->label));
+    return fn(*core);
+  });
+}
+
+GtkWindow* gtk_of(WindowCore& w) {
+  return GTK_WINDOW(w.window);
+}
+
+}  // namespace
+
+const std::string& Window::label() const {
+  static const std::string kNone;
+  return core_ ? core_->label : kNone;
+}
+
+Status Window::show() const {
+  return request(core_, [](WindowCore& w) { gtk_widget_show_all(w.window); });
+}
+
+Status Window::hide() const {
+  return request(core_, [](WindowCore& w) { gtk_widget_hide(w.window); });
+}
+
+Status Window::set_focus() const {
+  return request(core_, [](WindowCore& w) { gtk_window_present(gtk_of(w)); });
+}
+
+Status Window::set_size(double width, double height) const {
+  return request(core_, [width, height](WindowCore& w) {
+    gtk_window_resize(gtk_of(w), std::max(1, static_cast<int>(std::lround(width))),
+                      std::max(1, static_cast<int>(std::lround(height))));
+  });
+}
+
+Status Window::center() const {
+  return request(core_, [](WindowCore& w) {
+    GdkDisplay* display = gtk_widget_get_display(w.window);
+    GdkWindow* gdk = gtk_widget_get_window(w.window);
+    GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk)
+                              : gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return;
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    int width = 0, height = 0;
+    gtk_window_get_size(gtk_of(w), &width, &height);
+    gtk_window_move(gtk_of(w), area.x + (area.width - width) / 2,
+                    area.y + (area.height - height) / 2);
+  });
+}
+
+Status Window::maximize() const {
+  return request(core_, [](WindowCore& w) { gtk_window_maximize(gtk_of(w)); });
+}
+
+Status Window::unmaximize() const {
+  return request(core_, [](WindowCore& w) { gtk_window_unmaximize(gtk_of(w)); });
+}
+
+Status Window::set_fullscreen(bool on) const {
+  return request(core_, [on](WindowCore& w) {
+    if (on)
+      gtk_window_fullscreen(gtk_of(w));
+    else
+      gtk_window_unfullscreen(gtk_of(w));
+  });
+}
+
+Status Window::set_decorations(bool on) const {
+  return request(core_, [on](WindowCore& w) { gtk_window_set_decorated(gtk_of(w), on); });
+}
+
+Status Window::close() const {
+  // Queued even on the main thread: the caller may be running inside this window's
+  // own signal handler or page call.
+  return request(
+      core_, [](WindowCore& w) { gtk_widget_destroy(w.window); }, true);
+}
+
+Status Window::navigate(std::string url) const {
+  return request(core_, [url = std::move(url)](WindowCore& w) {
+    if (w.webview) webkit_web_view_load_uri(w.webview, url.c_str());
+  });
+}
+
+Status Window::clear_all_browsing_data() const {
+  return request(core_, [](WindowCore& w) {
+    if (!w.webview) return;
+    WebKitWebsiteDataManager* manager = webkit_web_view_get_website_data_manager(w.webview);
+    webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr,
+                                      nullptr);
+  });
+}
+
+Status Window::with_webview(std::function<void(WebKitWebView*)> fn) const {
+  return request(core_, [fn = std::move(fn)](WindowCore& w) {
+    if (w.webview) fn(w.webview);
+  });
+}
+
+Expected<std::string> Window::current_url() const {
+  return query<std::string>(core_, [](WindowCore& w) {
+    const char* uri = webkit_web_view_get_uri(w.webview);
+    return std::string(uri ? uri : "");
+  });
+}
+
+Status Window::on_window_event(std::function<void(const WindowEvent&)> fn) const {
+  return request(
+      core_, [fn = std::move(fn)](WindowCore& w) { w.listeners.push_back(fn); }, true);
+}
+
+Expected<bool> Window::is_visible() const {
+  return query<bool>(core_, [](WindowCore& w) { return bool(gtk_widget_get_visible(w.window)); });
+}
+
+Expected<bool> Window::is_maximized() const {
+  return query<bool>(core_, [](WindowCore& w) { return bool(gtk_window_is_maximized(gtk_of(w))); });
+}
+
+Expected<bool> Window::is_fullscreen() const {
+  return query<bool>(core_,
+                     [](WindowCore& w) { return (w.state & GDK_WINDOW_STATE_FULLSCREEN) != 0; });
+}
+
+Expected<bool> Window::is_decorated() const {
+  return query<bool>(core_,
+                     [](WindowCore& w) { return bool(gtk_window_get_decorated(gtk_of(w))); });
+}
+
+Expected<bool> Window::is_focused() const {
+  return query<bool>(core_, [](WindowCore& w) { return bool(gtk_window_is_active(gtk_of(w))); });
+}
+
+Expected<std::string> Window::title() const {
+  return query<std::string>(core_, [](WindowCore& w) {
+    const char* t = gtk_window_get_title(gtk_of(w));
+    return std::string(t ? t : "");
+  });
+}
+
+}  // namespace fw
