@@ -141,8 +141,8 @@ struct ConstructorStringParser {
     auto matches = [&](std::string_view scheme) -> support::Expected<bool> {
       if (!has_regexp)
         return PartMatcher::compile(*parts, default_options()).exec(scheme).has_value();
-      auto source = generate_regular_expression_and_name_list(*parts, default_options());
-      auto re = StdRegexProvider::compile(source.regular_expression, false);
+      auto re = StdRegexProvider::compile(
+          generate_regular_expression_for_std_regex(*parts, default_options()), false);
       if (!re) return support::fail("invalid protocol pattern: " + re.error());
       return StdRegexProvider::exec(*re, scheme).has_value();
     };

@@ -96,6 +96,10 @@ struct RegexAndNames {
 // https://urlpattern.spec.whatwg.org/#generate-a-regular-expression-and-name-list
 RegexAndNames generate_regular_expression_and_name_list(const std::vector<Part>& parts,
                                                         const Options& options);
+// The same expression, written for an engine without ECMAScript's rule that an optional
+// group may not match the empty string: "(.*)?" becomes the equivalent "(.+)?".
+std::string generate_regular_expression_for_std_regex(const std::vector<Part>& parts,
+                                                      const Options& options);
 // https://urlpattern.spec.whatwg.org/#generate-a-pattern-string
 std::string generate_pattern_string(const std::vector<Part>& parts, const Options& options);
 

@@ -303,6 +303,19 @@ RegexAndNames generate_regular_expression_and_name_list(const std::vector<Part>&
   return {std::move(result), std::move(name_list)};
 }
 
+std::string generate_regular_expression_for_std_regex(const std::vector<Part>& parts,
+                                                      const Options& options) {
+  std::vector<Part> rewritten = parts;
+  for (Part& part : rewritten) {
+    if (part.type == PartType::FullWildcard && part.modifier == Modifier::Optional &&
+        part.prefix.empty() && part.suffix.empty()) {
+      part.type = PartType::Regexp;
+      part.value = ".+";
+    }
+  }
+  return generate_regular_expression_and_name_list(rewritten, options).regular_expression;
+}
+
 std::string generate_pattern_string(const std::vector<Part>& parts, const Options& options) {
   std::string result;
   for (std::size_t index = 0; index < parts.size(); ++index) {

@@ -1,6 +1,8 @@
 // std::regex as the engine for components with "(regexp)" groups.
 #include "pattern/regex_provider.h"
 
+#include <vector>
+
 namespace weburl::pattern {
 namespace {
 
@@ -181,17 +183,33 @@ support::Status translate_class(std::string_view s, std::size_t& i, std::string&
 support::Expected<std::string> translate_for_std_regex(std::string_view s) {
   std::string out;
   out.reserve(s.size() + 16);
+  // What a quantifier would apply to; with the "v" flag only atoms may be repeated, once.
+  enum class Last { Nothing, Atom, Quantifier, Assertion } last = Last::Nothing;
+  std::vector<bool> lookaround_groups;  // open groups: is it a lookahead?
+  auto quantifier = [&]() -> support::Status {
+    if (last == Last::Atom) {
+      last = Last::Quantifier;
+      return {};
+    }
+    return invalid(last == Last::Quantifier ? "quantifier after a quantifier"
+                                            : "nothing to repeat");
+  };
   std::size_t i = 0;
   while (i < s.size()) {
     char c = s[i];
     switch (c) {
-      case '\\':
+      case '\\': {
+        char next = i + 1 < s.size() ? s[i + 1] : '\0';
         SUPPORT_TRY(translate_escape(s, i, false, out));
+        last = (next == 'b' || next == 'B') ? Last::Assertion : Last::Atom;
         continue;
+      }
       case '[':
         SUPPORT_TRY(translate_class(s, i, out));
+        last = Last::Atom;
         continue;
       case '(':
+        last = Last::Nothing;
         if (i + 1 < s.size() && s[i + 1] == '?') {
           char kind = i + 2 < s.size() ? s[i + 2] : '\0';
           if (kind == '<') {
@@ -201,10 +219,35 @@ support::Expected<std::string> translate_for_std_regex(std::string_view s) {
           }
           if (kind != ':' && kind != '=' && kind != '!')
             return unsupported("inline modifier groups are");
+          lookaround_groups.push_back(kind != ':');
           out.append(s.substr(i, 3));
           i += 3;
           continue;
         }
+        lookaround_groups.push_back(false);
+        break;
+      case ')':
+        if (lookaround_groups.empty()) return invalid("unbalanced ')'");
+        last = lookaround_groups.back() ? Last::Assertion : Last::Atom;
+        lookaround_groups.pop_back();
+        break;
+      case '|':
+        last = Last::Nothing;
+        break;
+      case '^':
+      case '$':
+        last = Last::Assertion;
+        break;
+      case '*':
+      case '+':
+        SUPPORT_TRY(quantifier());
+        break;
+      case '?':
+        if (last == Last::Quantifier) {
+          last = Last::Assertion;  // the lazy mark; nothing may follow it but an atom
+          break;
+        }
+        SUPPORT_TRY(quantifier());
         break;
       case ']':
         return invalid("lone ']'");
@@ -220,16 +263,19 @@ support::Expected<std::string> translate_for_std_regex(std::string_view s) {
           while (j < s.size() && is_digit(s[j])) ++j;
         }
         if (digits == 0 || j >= s.size() || s[j] != '}') return invalid("incomplete quantifier");
+        SUPPORT_TRY(quantifier());
         out.append(s.substr(i, j + 1 - i));
         i = j + 1;
         continue;
       }
       default:
+        last = Last::Atom;
         break;
     }
     out += c;
     ++i;
   }
+  if (!lookaround_groups.empty()) return invalid("unbalanced '('");
   return out;
 }
 

@@ -38,13 +38,20 @@ std::size_t sequence_length(std::string_view s, std::size_t index, char32_t& cp)
 }
 
 // One ill-formed subsequence: a lead byte followed by as many valid continuations as it allows.
+// The lead byte limits its first continuation byte (no overlongs, surrogates or > U+10FFFF),
+// as the UTF-8 decoder of the Encoding Standard does.
 std::size_t ill_formed_length(std::string_view s, std::size_t index) {
   unsigned char b0 = static_cast<unsigned char>(s[index]);
-  std::size_t expected = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 ? 2 : 1;
+  std::size_t expected = b0 >= 0xF5 ? 1 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 ? 2 : 1;
+  unsigned char lower = b0 == 0xE0 ? 0xA0 : b0 == 0xF0 ? 0x90 : 0x80;
+  unsigned char upper = b0 == 0xED ? 0x9F : b0 == 0xF4 ? 0x8F : 0xBF;
   std::size_t n = 1;
-  while (n < expected && index + n < s.size() &&
-         (static_cast<unsigned char>(s[index + n]) & 0xC0) == 0x80)
+  while (n < expected && index + n < s.size()) {
+    unsigned char b = static_cast<unsigned char>(s[index + n]);
+    if (b < lower || b > upper) break;
+    lower = 0x80, upper = 0xBF;
     ++n;
+  }
   return n;
 }
 

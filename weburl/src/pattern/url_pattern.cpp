@@ -44,7 +44,8 @@ support::Expected<Component> compile_a_component(std::string_view component_name
   for (const Part& part : *part_list)
     if (part.type == PartType::Regexp) component.has_regexp_groups = true;
   if (component.has_regexp_groups) {
-    auto compiled = StdRegexProvider::compile(regular_expression, options.ignore_case);
+    auto compiled = StdRegexProvider::compile(
+        generate_regular_expression_for_std_regex(*part_list, options), options.ignore_case);
     if (!compiled) return error(compiled.error());
     component.compiled = std::move(*compiled);
   } else {
