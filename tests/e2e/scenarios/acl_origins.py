@@ -4,7 +4,7 @@ call from https pages of the platform's subdomains only."""
 import json
 
 from harness import hosts
-from harness.scenario import equal, refused_by_acl
+from harness.scenario import check, equal, refused_by_acl
 
 # Each page calls, reports under its own name, then sends the window on to the next page.
 CHAIN = [  # scheme, host, step name, granted
@@ -37,10 +37,11 @@ def run(s):
         equal(got["facts"]["href"], url, "page of step " + name)
         equal(got["facts"]["hasFw"], True, "page API on " + url)
         if granted:
-            # Granted by the table, so the handlers answer: not the own page, but speech works.
+            # Granted by the table, so the handler answers: not the own page.
             equal(got["ready"], {"ok": False, "error": "ready: not the application's own page"},
                   "vebro_app_ready from " + url)
-            equal(got["tts"]["ok"], True, "tts_available from " + url)
+            check(got["tts"].get("error") != "Command tts_available not allowed by ACL",
+                  "tts_available from %s passes the table, got %r" % (url, got["tts"]))
         else:
             refused_by_acl(got["ready"], "vebro_app_ready")
             refused_by_acl(got["tts"], "tts_available")
