@@ -14,10 +14,6 @@ UrlRecord& scratch_url() {
   thread_local UrlRecord record;
   return record;
 }
-UrlRecord& scratch_base() {
-  thread_local UrlRecord record;
-  return record;
-}
 
 constexpr std::size_t kMaxHref = std::numeric_limits<std::uint32_t>::max() - 16;
 
@@ -25,6 +21,17 @@ bool fits(const UrlRecord& r) {
   return r.scheme.size() + r.username.size() + r.password.size() + r.host.size() + r.path.size() +
              r.query.size() + r.fragment.size() + 16 <
          kMaxHref;
+}
+
+// UTF-8 percent-encode with the userinfo set; bytes that are not UTF-8 count as U+FFFD.
+void append_scalar_values_encoded(std::string& out, std::string_view value) {
+  if (detail::is_valid_utf8(value)) {
+    detail::append_encoded(out, value, detail::kUserinfo);
+    return;
+  }
+  std::string fixed;
+  detail::append_utf8_replacing(fixed, value);
+  detail::append_encoded(out, fixed, detail::kUserinfo);
 }
 
 std::string_view view(const std::string& b, std::uint32_t from, std::uint32_t to) {
@@ -38,12 +45,7 @@ std::optional<Url> Url::parse(std::string_view input, const Url* base) {
     if (input.size() > kMaxHref / 4) return std::nullopt;
     UrlRecord& url = scratch_url();
     url.clear();
-    const UrlRecord* base_record = nullptr;
-    if (base != nullptr) {
-      UrlParser::to_record(*base, scratch_base());
-      base_record = &scratch_base();
-    }
-    if (!UrlParser::basic_parse(input, base_record, url, std::nullopt)) return std::nullopt;
+    if (!UrlParser::basic_parse(input, base, url, std::nullopt)) return std::nullopt;
     if (!fits(url)) return std::nullopt;
     Url result;
     UrlParser::from_record(url, result);
@@ -143,7 +145,7 @@ void Url::set_username(std::string_view value) {
     UrlRecord& url = scratch_url();
     UrlParser::to_record(*this, url);
     url.username.clear();
-    detail::append_encoded(url.username, value, detail::kUserinfo);
+    append_scalar_values_encoded(url.username, value);
     if (fits(url)) UrlParser::from_record(url, *this);
   } catch (...) {
   }
@@ -154,7 +156,7 @@ void Url::set_password(std::string_view value) {
     UrlRecord& url = scratch_url();
     UrlParser::to_record(*this, url);
     url.password.clear();
-    detail::append_encoded(url.password, value, detail::kUserinfo);
+    append_scalar_values_encoded(url.password, value);
     if (fits(url)) UrlParser::from_record(url, *this);
   } catch (...) {
   }

@@ -184,8 +184,17 @@ bool UrlRecord::is_special() const {
   return is_special_scheme(scheme);
 }
 
-bool UrlParser::basic_parse(std::string_view raw_input, const UrlRecord* base, UrlRecord& url,
+bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, UrlRecord& url,
                             std::optional<ParserState> state_override) {
+  // The base is taken apart only when the input turns out to need it.
+  thread_local UrlRecord base_storage;
+  const UrlRecord* base = nullptr;
+  auto load_base = [&] {
+    if (base == nullptr && base_url != nullptr) {
+      to_record(*base_url, base_storage);
+      base = &base_storage;
+    }
+  };
   thread_local std::string input_storage;
   thread_local std::string buffer;
   thread_local std::string host_out;
@@ -251,7 +260,8 @@ bool UrlParser::basic_parse(std::string_view raw_input, const UrlRecord* base, U
           buffer.clear();
           if (url.scheme == "file") {
             state = ParserState::File;
-          } else if (special && base != nullptr && base->scheme == url.scheme) {
+          } else if (special && base_url != nullptr && base_url->scheme() == url.scheme) {
+            load_base();
             state = ParserState::SpecialRelativeOrAuthority;
           } else if (special) {
             state = ParserState::SpecialAuthoritySlashes;
@@ -273,6 +283,7 @@ bool UrlParser::basic_parse(std::string_view raw_input, const UrlRecord* base, U
         break;
 
       case ParserState::NoScheme:
+        load_base();
         if (base == nullptr || (base->opaque_path && c != '#')) return false;
         if (base->opaque_path && c == '#') {
           set_scheme(base->scheme);
@@ -417,7 +428,7 @@ bool UrlParser::basic_parse(std::string_view raw_input, const UrlRecord* base, U
           if (state_override == ParserState::Hostname) return false;
           if (!run_host_parser(buffer)) return false;
           url.has_host = true;
-          url.host = host_out;
+          url.host.swap(host_out);
           buffer.clear();
           state = ParserState::Port;
         } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
@@ -427,7 +438,7 @@ bool UrlParser::basic_parse(std::string_view raw_input, const UrlRecord* base, U
             return false;
           if (!run_host_parser(buffer)) return false;
           url.has_host = true;
-          url.host = host_out;
+          url.host.swap(host_out);
           buffer.clear();
           state = ParserState::PathStart;
           if (has_override) return true;
@@ -476,6 +487,7 @@ bool UrlParser::basic_parse(std::string_view raw_input, const UrlRecord* base, U
         break;
 
       case ParserState::File:
+        load_base();
         set_scheme("file");
         url.has_host = true;
         url.host.clear();
@@ -542,7 +554,7 @@ bool UrlParser::basic_parse(std::string_view raw_input, const UrlRecord* base, U
             if (!run_host_parser(buffer)) return false;
             if (host_out == "localhost") host_out.clear();
             url.has_host = true;
-            url.host = host_out;
+            url.host.swap(host_out);
             if (has_override) return true;
             buffer.clear();
             state = ParserState::PathStart;

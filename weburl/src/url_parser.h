@@ -29,7 +29,7 @@ struct UrlRecord {
 class UrlParser {
  public:
   // The basic URL parser. With state_override, url is modified in place.
-  static bool basic_parse(std::string_view input, const UrlRecord* base, UrlRecord& url,
+  static bool basic_parse(std::string_view input, const Url* base, UrlRecord& url,
                           std::optional<ParserState> state_override);
   static void to_record(const Url& in, UrlRecord& out);
   static void from_record(const UrlRecord& in, Url& out);
