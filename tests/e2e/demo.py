@@ -32,7 +32,9 @@ def run(s):
                     say("demo: platform got %s %s%s" % (r["method"], r["host"], shown["target"]))
             seen["requests"] = len(reqs)
     except KeyboardInterrupt:
-        say("demo: stopping")
+        say("demo: stopping calvory")
+        app.stop()
+        return
     say("demo: calvory ended with exit code %s" % app.exit_code())
 
 

@@ -55,14 +55,53 @@ def die_with_parent():
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
-def call_ignoring_interrupt(cmd, **kw):
-    """Runs cmd to its end; Ctrl-C reaches the scenario itself, which tears down in order."""
+def run_forwarding(cmd, forward, **kw):
+    """Runs cmd to its end. Ctrl-C or SIGTERM here goes on as forward(proc): the scenario then
+    tears down in order instead of being cut off."""
     proc = subprocess.Popen(cmd, **kw)  # started first: an ignored signal would be inherited
-    old = signal.signal(signal.SIGINT, signal.SIG_IGN)
+
+    interrupted = []
+
+    def handler(signum, frame):
+        interrupted.append(signum)
+        forward(proc)
+
+    old = {sig: signal.signal(sig, handler) for sig in (signal.SIGINT, signal.SIGTERM)}
     try:
-        return proc.wait()
+        return proc.wait(), bool(interrupted)
     finally:
-        signal.signal(signal.SIGINT, old)
+        for sig, h in old.items():
+            signal.signal(sig, h)
+
+
+def terminate_namespace(unshare):
+    """SIGTERM to the namespace's first process, the child of unshare (which ignores signals)."""
+    try:
+        with open("/proc/%d/task/%d/children" % (unshare.pid, unshare.pid)) as f:
+            for pid in f.read().split():
+                os.kill(int(pid), signal.SIGTERM)
+    except (OSError, ValueError):
+        pass
+
+
+def terminate_all(proc):
+    # As the namespace's first process, kill(-1) reaches every other process in it.
+    try:
+        os.kill(-1, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+
+
+def reap_all(timeout):
+    """Waits for every process left in the namespace (orphans become ours) up to timeout."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return
+        if pid == 0:
+            time.sleep(0.05)
 
 
 def run_outer(args):
@@ -91,8 +130,11 @@ def run_outer(args):
         if args.host_display:
             inner += ["--host-display"]
         t0 = time.monotonic()
-        code = call_ignoring_interrupt(namespace_command() + inner, preexec_fn=die_with_parent)
+        code, interrupted = run_forwarding(namespace_command() + inner, terminate_namespace,
+                                           preexec_fn=die_with_parent)
         verdict = {0: "passed", SKIP: "skipped"}.get(code, "FAILED (exit %d)" % code)
+        if interrupted:
+            verdict = "stopped by a signal"
         print("e2e: %s %s in %.1fs" % (os.path.basename(name), verdict, time.monotonic() - t0), flush=True)
         if code not in (0, SKIP):
             worst = 1
@@ -123,7 +165,6 @@ def run_inner(args):
     sys.path.insert(0, HERE)
     from harness.sandbox import Sandbox
 
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit("terminated by signal %d" % signum))
     keep_fd = None
     if args.keep:
         # Opened before /tmp is replaced, so a directory under /tmp stays reachable.
@@ -163,7 +204,8 @@ def run_inner(args):
         second += ["--display", host_display]
         if xauth is not None:
             second += ["--xauthority", xauth_path]
-    code = call_ignoring_interrupt(second)
+    code, _ = run_forwarding(second, terminate_all)
+    reap_all(10.0)
     if keep_fd is not None:
         print("e2e: logs kept in %s" % s.keep_logs(keep_fd).replace("/proc/self/fd/%d" % keep_fd, args.logs))
     sys.stdout.flush()
@@ -177,7 +219,14 @@ def run_session(args):
     from harness.sandbox import Sandbox
     from harness.scenario import Skip
 
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit("terminated by signal %d" % signum))
+    def interrupted(signum, frame):
+        # Once: the teardown that follows must not be cut short by the next signal.
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            signal.signal(sig, signal.SIG_IGN)
+        raise KeyboardInterrupt("signal %d" % signum)
+
+    for sig in (signal.SIGINT, signal.SIGTERM):
+        signal.signal(sig, interrupted)
     name = args.session
     module = load(name)
     if getattr(module, "NEEDS_APP", True) and not args.calvory:
