@@ -55,7 +55,8 @@ AppContext generated_context(EmbeddedAssets assets) {
   context.manifests = permission_manifests();
   context.command_access = command_access_table();
   context.default_window_icon = default_window_icon();
-  context.global_page_api_scripts = std::vector<std::string_view>{fw::page_api_script()};
+  if (context.config.with_global_page_api)
+    context.global_page_api_scripts = std::vector<std::string_view>{fw::page_api_script()};
   return context;
 }
 
