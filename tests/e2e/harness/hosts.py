@@ -14,3 +14,7 @@ ALL = tuple(dict.fromkeys((APP, SECOND, DOMAIN, SUB, OTHER_SUB, EVIL, FOREIGN)))
 
 PANEL_PATH = "/app/calvory"
 BUILTIN_START = "https://%s%s?standalone=1&sv=1.0.0.2" % (APP, PANEL_PATH)
+
+# The shared sign-in's keyring entry, as every platform desktop application finds it.
+SIGNIN_ENTRY = {"service": ".".join(reversed(DOMAIN.split("."))) + ".desktop.signin", "username": "shared",
+                "target": "default"}

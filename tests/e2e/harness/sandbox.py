@@ -164,6 +164,35 @@ class Sandbox:
         self.wait_for(lambda: len(self.calls(name)) >= count, timeout, "%d call(s) of %s" % (count, name))
         return self.calls(name)
 
+    # -- keyring ---------------------------------------------------------------------------------
+
+    def _secret_tool(self, *args, secret=None):
+        return subprocess.run(["secret-tool", *args], input=secret, env=self.base_env(), capture_output=True,
+                              text=True, timeout=10)
+
+    @staticmethod
+    def _attr_args(attrs):
+        return [x for k, v in attrs.items() for x in (k, v)]
+
+    def keyring_store(self, attrs, secret, label="e2e"):
+        """Stores an item in the default collection, as another client would."""
+        res = self._secret_tool("store", "--label=" + label, *self._attr_args(attrs), secret=secret)
+        if res.returncode != 0:
+            raise SandboxError("secret-tool store failed: %s" % res.stderr.strip())
+
+    def keyring_lookup(self, attrs):
+        """The secret of the item with these attributes, or None when there is none."""
+        res = self._secret_tool("lookup", *self._attr_args(attrs))
+        return res.stdout if res.returncode == 0 else None
+
+    def keyring_count(self, attrs):
+        """How many items carry these attributes (a schema store beside another's leaves two)."""
+        res = self._secret_tool("search", "--all", *self._attr_args(attrs))
+        return sum(1 for line in (res.stdout + res.stderr).splitlines() if line.startswith("["))
+
+    def keyring_clear(self, attrs):
+        self._secret_tool("clear", *self._attr_args(attrs))
+
     def _display(self):
         if self.host_display:
             self.display = self.host_display

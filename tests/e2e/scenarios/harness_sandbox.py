@@ -83,11 +83,12 @@ def run(s):
     equal(subprocess.run(["which", "spd-say"], env=env, capture_output=True).returncode, 1, "which spd-say")
 
     # The keyring answers on the private session bus, unlocked.
-    subprocess.run(["secret-tool", "store", "--label=e2e", "service", "e2e.test", "account", "shared"],
-                   input="secret-1", text=True, env=env, check=True, timeout=10)
-    got = subprocess.run(["secret-tool", "lookup", "service", "e2e.test", "account", "shared"], env=env,
-                         capture_output=True, text=True, timeout=10)
-    equal(got.stdout, "secret-1", "keyring round trip")
+    attrs = {"service": "e2e.test", "username": "shared", "target": "default"}
+    equal(s.keyring_lookup(attrs), None, "lookup before any store")
+    s.keyring_store(attrs, '{"v":1}')
+    equal((s.keyring_lookup(attrs), s.keyring_count(attrs)), ('{"v":1}', 1), "keyring round trip")
+    s.keyring_clear(attrs)
+    equal(s.keyring_count(attrs), 0, "items after clear")
 
     # The display accepts connections.
     x = socket.socket(socket.AF_UNIX)
