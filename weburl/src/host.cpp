@@ -40,6 +40,13 @@ constexpr bool is_forbidden_domain_code_point(unsigned char c) {
   return is_forbidden_host_code_point(c) || c <= 0x1f || c == '%' || c == 0x7f;
 }
 
+constexpr std::array<bool, 256> kForbiddenDomain = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[static_cast<std::size_t>(c)] = is_forbidden_domain_code_point(static_cast<unsigned char>(c));
+  return t;
+}();
+
 struct IdnaCloser {
   void operator()(UIDNA* idna) const { uidna_close(idna); }
 };
@@ -327,12 +334,17 @@ bool domain_parser(std::string_view domain, bool be_strict, std::string& out) {
   if (be_strict) return unicode_to_ascii(domain, true, out);
   if (is_ascii(domain)) {
     // Web compatibility: an ASCII domain is only lower-cased, whatever ToASCII would say.
+    if (domain.empty()) return false;
     out.resize(domain.size());
-    for (std::size_t i = 0; i < domain.size(); ++i)
-      out[i] = static_cast<char>(ascii_lower(static_cast<unsigned char>(domain[i])));
-  } else if (!unicode_to_ascii(domain, false, out)) {
-    return false;
+    bool forbidden = false;
+    for (std::size_t i = 0; i < domain.size(); ++i) {
+      auto c = static_cast<unsigned char>(domain[i]);
+      forbidden |= kForbiddenDomain[c];
+      out[i] = static_cast<char>(ascii_lower(c));
+    }
+    return !forbidden;
   }
+  if (!unicode_to_ascii(domain, false, out)) return false;
   if (out.empty()) return false;
   for (char ch : out)
     if (is_forbidden_domain_code_point(static_cast<unsigned char>(ch))) return false;
@@ -357,7 +369,7 @@ bool parse_host(std::string_view input, bool is_opaque, std::string& out) {
     domain = decoded_storage;
   }
   // Invalid UTF-8 would decode to U+FFFD, which the domain parser always refuses.
-  if (!is_valid_utf8(domain)) return false;
+  if (!is_ascii(domain) && !is_valid_utf8(domain)) return false;
   if (!domain_parser(domain, false, out)) return false;
   if (ends_in_a_number(out)) {
     auto ipv4 = parse_ipv4(out);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "encoding.h"
@@ -146,7 +147,19 @@ std::string_view clean_input(std::string_view input, bool trim, std::string& sto
     input = input.substr(begin, end - begin);
   }
   std::uint8_t classes = 0;
-  for (char ch : input) classes |= kInputClass[static_cast<unsigned char>(ch)];
+  std::size_t i = 0;
+  // Eight bytes at a time: any high bit means non-ASCII; a byte below 0x0e may be a tab or
+  // newline and sends the word through the exact table.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  for (; i + 8 <= input.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, input.data() + i, 8);
+    bool maybe_control = ((word - kOnes * 0x0e) & ~word & kHigh) != 0;
+    if ((word & kHigh) == 0 && !maybe_control) continue;
+    for (std::size_t k = i; k < i + 8; ++k)
+      classes |= kInputClass[static_cast<unsigned char>(input[k])];
+  }
+  for (; i < input.size(); ++i) classes |= kInputClass[static_cast<unsigned char>(input[i])];
   const bool has_tab_or_newline = (classes & 1) != 0, has_non_ascii = (classes & 2) != 0;
   if (has_tab_or_newline) {
     storage.clear();
@@ -261,7 +274,6 @@ bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, Url
           if (url.scheme == "file") {
             state = ParserState::File;
           } else if (special && base_url != nullptr && base_url->scheme() == url.scheme) {
-            load_base();
             state = ParserState::SpecialRelativeOrAuthority;
           } else if (special) {
             state = ParserState::SpecialAuthoritySlashes;
@@ -308,6 +320,7 @@ bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, Url
           state = ParserState::SpecialAuthorityIgnoreSlashes;
           ++pointer;
         } else {
+          load_base();
           state = ParserState::Relative;
           --pointer;
         }
