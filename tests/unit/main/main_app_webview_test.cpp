@@ -89,7 +89,7 @@ gboolean probe_tick(gpointer data) {
   const std::string body =
       "const HOST = " + nlohmann::json(std::string(platform::kAppHost)).dump() + ";" + kPageProbe;
   webkit_web_view_call_async_javascript_function(
-      webview, body.c_str(), -1, nullptr, nullptr, nullptr,
+      webview, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       +[](GObject* source, GAsyncResult* res, gpointer data) {
         auto* probe = static_cast<Probe*>(data);
         probe->pending = false;
@@ -141,22 +141,23 @@ gboolean probe_tick(gpointer data) {
 // Runs the app in a child process and gives back the report it wrote.
 nlohmann::json run_and_report(const std::vector<std::string>& args,
                               const std::vector<std::pair<const char*, const char*>>& env) {
-  static int runs = 0;
-  const std::string path = testing::TempDir() + "main_app_report_" + std::to_string(getpid()) +
-                           "_" + std::to_string(++runs) + ".json";
+  // The threadsafe death-test child runs this function again from the start, so the path
+  // must come out the same there: the test's name in the working (build) directory. One run
+  // per test.
+  const std::string path = std::string("main_app_report_") +
+                           testing::UnitTest::GetInstance()->current_test_info()->name() + ".json";
   std::remove(path.c_str());
-  EXPECT_EXIT(
-      {
-        setenv("MAIN_APP_REPORT", path.c_str(), 1);
-        for (const auto& [name, value] : env) {
-          if (value)
-            setenv(name, value, 1);
-          else
-            unsetenv(name);
-        }
-        run_app(args);
-      },
-      testing::ExitedWithCode(0), "REPORT written");
+  const auto child = [&] {
+    setenv("MAIN_APP_REPORT", path.c_str(), 1);
+    for (const auto& [name, value] : env) {
+      if (value)
+        setenv(name, value, 1);
+      else
+        unsetenv(name);
+    }
+    run_app(args);
+  };
+  EXPECT_EXIT(child(), testing::ExitedWithCode(0), "REPORT written");
   std::FILE* in = std::fopen(path.c_str(), "r");
   if (!in) return nullptr;
   std::string text;
@@ -164,6 +165,7 @@ nlohmann::json run_and_report(const std::vector<std::string>& args,
   for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
   std::fclose(in);
   std::remove(path.c_str());
+  if (std::getenv("MAIN_APP_SHOW_REPORT")) std::fprintf(stderr, "%s\n", text.c_str());
   return nlohmann::json::parse(text, nullptr, false);
 }
 
@@ -231,17 +233,16 @@ TEST_F(main_app_webview, PageSeesTheExactReplyTexts) {
 TEST(main_app_command_line, SigninActionsEndTheProcessBeforeAnythingGraphical) {
   // No display is needed: the process ends before GTK starts.
   for (const char* flag : {"--vebro-signin-state", "--vebro-signout"}) {
-    EXPECT_EXIT(
-        {
-          unsetenv("DISPLAY");
-          unsetenv("WAYLAND_DISPLAY");
-          std::vector<std::string> args = {"calvory", "https://x.example/", flag};
-          std::vector<char*> argv;
-          for (auto& a : args) argv.push_back(a.data());
-          argv.push_back(nullptr);
-          app_main(static_cast<int>(args.size()), argv.data());
-        },
-        testing::ExitedWithCode(0), "");
+    const auto child = [flag] {
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      std::vector<std::string> args = {"calvory", "https://x.example/", flag};
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      app_main(static_cast<int>(args.size()), argv.data());
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
   }
 }
 
