@@ -147,7 +147,10 @@ std::array<std::string, 3> remote_origin_sources() {
 }
 
 fw::CommandAccessTable command_access_table() {
-  const auto remotes = remote_origin_sources();
+  return command_access_table(remote_origin_sources());
+}
+
+fw::CommandAccessTable command_access_table(const std::array<std::string, 3>& remotes) {
   fw::CommandAccessTable table;
   for (const auto& key : granted_command_keys()) table.allowed.emplace(key, grants(remotes));
   table.app_manifest_present = true;  // the manifests hold the application's own

@@ -22,5 +22,7 @@ std::array<std::string, 3> remote_origin_sources();
 
 // Built from constant data; a pattern that does not compile is fatal.
 fw::CommandAccessTable command_access_table();
+// The same with other remote sources, so that the fatal path can be exercised.
+fw::CommandAccessTable command_access_table(const std::array<std::string, 3>& remote_sources);
 
 }  // namespace calvory::context

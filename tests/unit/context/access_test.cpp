@@ -232,3 +232,11 @@ TEST(context_access, SharedPatternsOutliveTheTable) {
 }
 
 }  // namespace
+
+// A source that does not compile stops the start with the pattern's own error.
+TEST(context_tableDeathTest, UncompilableOriginIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::array<std::string, 3> bad = {"https://" + std::string(kAppHost), "https://(",
+                                          "https://*." + std::string(kDomain)};
+  EXPECT_DEATH(ctx::command_access_table(bad), "origin \"https://\\(\" does not compile: .+");
+}
