@@ -3,6 +3,9 @@
 #include <array>
 
 #include "main/commands.h"
+#include "main/speech.h"
+#include "main/update.h"
+#include "main/window_commands.h"
 
 namespace calvory {
 
@@ -13,6 +16,14 @@ constexpr std::array kCommands = {
     CommandEntry{"vebro_gate_show", false, cmd_vebro_gate_show},
     CommandEntry{"vebro_app_ready", false, cmd_vebro_app_ready},
     CommandEntry{"vebro_open_app_window", false, cmd_vebro_open_app_window},
+    CommandEntry{"vebro_window_ctl", true, cmd_vebro_window_ctl},
+    CommandEntry{"vebro_open_window", true, cmd_vebro_open_window},
+    CommandEntry{"tts_available", false, cmd_tts_available},
+    CommandEntry{"tts_speak", false, cmd_tts_speak},
+    CommandEntry{"tts_stop", false, cmd_tts_stop},
+    CommandEntry{"vebro_update_begin", false, cmd_vebro_update_begin},
+    CommandEntry{"vebro_update_chunk", false, cmd_vebro_update_chunk},
+    CommandEntry{"vebro_update_install", false, cmd_vebro_update_install},
 };
 
 }  // namespace
