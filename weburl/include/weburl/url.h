@@ -39,12 +39,14 @@ class Url {
  public:
   Url() = default;  // an empty URL record (scheme "", no host, empty path)
 
-  // The API URL parser: nullopt on failure. Never throws.
+  // The API URL parser: nullopt on failure. Never throws. Input is UTF-8; bytes that are not
+  // UTF-8 read as U+FFFD, as a browser's string conversion would make them.
   static std::optional<Url> parse(std::string_view input, const Url* base = nullptr);
 
   // The basic URL parser run on this record with a state override (used by setters and
   // URLPattern canonicalisation). False on failure; the record may then be partly changed
-  // only where the standard says so.
+  // only where the standard says so. The Query and Fragment states append to the current
+  // query or fragment, so set it to "" first (set_search and set_hash do).
   bool parse_with_state_override(std::string_view input, ParserState state_override);
 
   // The URL interface's getters, exactly as the standard's API answers.
