@@ -15,6 +15,10 @@ UrlRecord& scratch_url() {
   return record;
 }
 
+struct ReleaseScratchUrl {
+  ~ReleaseScratchUrl() { scratch_url().release_large_buffers(); }
+};
+
 constexpr std::size_t kMaxHref = std::numeric_limits<std::uint32_t>::max() - 16;
 
 bool fits(const UrlRecord& r) {
@@ -43,6 +47,7 @@ std::string_view view(const std::string& b, std::uint32_t from, std::uint32_t to
 std::optional<Url> Url::parse(std::string_view input, const Url* base) {
   try {
     if (input.size() > kMaxHref / 4) return std::nullopt;
+    ReleaseScratchUrl release;
     UrlRecord& url = scratch_url();
     url.clear();
     if (!UrlParser::basic_parse(input, base, url, std::nullopt)) return std::nullopt;
@@ -58,6 +63,7 @@ std::optional<Url> Url::parse(std::string_view input, const Url* base) {
 bool Url::parse_with_state_override(std::string_view input, ParserState state_override) {
   try {
     if (input.size() > kMaxHref / 4) return false;
+    ReleaseScratchUrl release;
     UrlRecord& url = scratch_url();
     UrlParser::to_record(*this, url);
     bool ok = UrlParser::basic_parse(input, nullptr, url, state_override);
@@ -142,6 +148,7 @@ std::string Url::hash() const {
 
 void Url::set_username(std::string_view value) {
   try {
+    ReleaseScratchUrl release;
     UrlRecord& url = scratch_url();
     UrlParser::to_record(*this, url);
     url.username.clear();
@@ -153,6 +160,7 @@ void Url::set_username(std::string_view value) {
 
 void Url::set_password(std::string_view value) {
   try {
+    ReleaseScratchUrl release;
     UrlRecord& url = scratch_url();
     UrlParser::to_record(*this, url);
     url.password.clear();
@@ -164,6 +172,7 @@ void Url::set_password(std::string_view value) {
 
 void Url::set_search(std::string_view value) {
   try {
+    ReleaseScratchUrl release;
     UrlRecord& url = scratch_url();
     UrlParser::to_record(*this, url);
     url.query.clear();
@@ -181,6 +190,7 @@ void Url::set_search(std::string_view value) {
 
 void Url::set_hash(std::string_view value) {
   try {
+    ReleaseScratchUrl release;
     UrlRecord& url = scratch_url();
     UrlParser::to_record(*this, url);
     url.fragment.clear();
@@ -215,6 +225,7 @@ void Url::set_hostname(std::string_view value) {
 void Url::set_port(std::string_view value) {
   if (cannot_have_username_password_port()) return;
   if (value.empty()) {
+    ReleaseScratchUrl release;
     UrlRecord& url = scratch_url();
     UrlParser::to_record(*this, url);
     url.port.reset();
@@ -227,6 +238,7 @@ void Url::set_port(std::string_view value) {
 void Url::set_pathname(std::string_view value) {
   if (opaque_path_) return;
   try {
+    ReleaseScratchUrl release;
     UrlRecord& url = scratch_url();
     UrlParser::to_record(*this, url);
     url.path.clear();

@@ -193,6 +193,18 @@ void UrlRecord::clear() {
   fragment.clear();
 }
 
+namespace {
+void release_if_large(std::string& s) {
+  constexpr std::size_t kKeep = 256 * 1024;
+  if (s.capacity() > kKeep) std::string().swap(s);
+}
+}  // namespace
+
+void UrlRecord::release_large_buffers() {
+  for (std::string* s : {&scheme, &username, &password, &host, &path, &query, &fragment})
+    release_if_large(*s);
+}
+
 bool UrlRecord::is_special() const {
   return is_special_scheme(scheme);
 }
@@ -211,6 +223,14 @@ bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, Url
   thread_local std::string input_storage;
   thread_local std::string buffer;
   thread_local std::string host_out;
+  struct ReleaseScratch {
+    ~ReleaseScratch() {
+      release_if_large(input_storage);
+      release_if_large(buffer);
+      release_if_large(host_out);
+      base_storage.release_large_buffers();
+    }
+  } release_scratch;
   const bool has_override = state_override.has_value();
   std::string_view input = clean_input(raw_input, !has_override, input_storage);
   const auto n = static_cast<std::ptrdiff_t>(input.size());

@@ -22,6 +22,8 @@ struct UrlRecord {
   std::string query, fragment;
 
   void clear();
+  // Scratch records live per thread; one huge input should not pin its memory for good.
+  void release_large_buffers();
   bool is_special() const;
   bool includes_credentials() const { return !username.empty() || !password.empty(); }
 };
