@@ -77,7 +77,8 @@ class Sandbox:
         run(["mount", "-t", "tmpfs", "-o", "mode=1777", "e2e-tmp", "/tmp"])
         if x11 is not None:
             os.mkdir("/tmp/.X11-unix")
-            run(["mount", "--bind", "/proc/self/fd/%d" % x11, "/tmp/.X11-unix"], pass_fds=(x11,))
+            # No canonicalising: the path must stay the descriptor, not the now hidden name.
+            run(["mount", "--no-canonicalize", "--bind", "/proc/self/fd/%d" % x11, "/tmp/.X11-unix"], pass_fds=(x11,))
             os.close(x11)
         for d in (self.root, self.logs, self.home, self.signin_dir, self.bin, self.stub_conf, self.certs):
             os.makedirs(d, exist_ok=True)
