@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "gtk/internal.h"
@@ -42,11 +43,21 @@ void on_local_request(WebKitURISchemeRequest* request, gpointer data) {
     finish_not_found(request, key);
     return;
   }
+  // Packaged text is UTF-8, but a custom scheme cannot declare a charset, and WebKit
+  // would read an undeclared page as windows-1252: a byte order mark settles it.
+  static constexpr std::uint8_t kBom[] = {0xEF, 0xBB, 0xBF};
+  const std::string_view type = mime_of(key);
+  const bool text =
+      type.starts_with("text/") || type == "application/json" || type == "image/svg+xml";
+  if (text && !(bytes->size() >= 3 && std::equal(kBom, kBom + 3, bytes->begin())))
+    bytes->insert(bytes->begin(), kBom, kBom + 3);
   support::GUnique<GBytes> body(g_bytes_new(bytes->data(), bytes->size()));
   auto stream =
       support::GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body.get()));
-  webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(bytes->size()),
-                                   mime_of(key));
+  auto response = support::GRef<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(bytes->size())));
+  webkit_uri_scheme_response_set_content_type(response.get(), mime_of(key));
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 }  // namespace
