@@ -132,10 +132,12 @@ fw::Expected<support::UniqueFd> open_download_directory(const std::filesystem::p
   // Checked on the open directory itself, so nothing can be swapped in after the check.
   support::UniqueFd fd = support::open_fd(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
   if (!fd) {
-    if (errno == ELOOP) return support::fail("unsafe download directory");
-    // A file (or anything but a directory) under that name.
-    if (errno == ENOTDIR) return os_error(EEXIST);
-    return os_error(errno);
+    const int err = errno;
+    struct stat link {};
+    if (::lstat(dir.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+      return support::fail("unsafe download directory");
+    // Something other than a directory under that name.
+    return os_error(err == ENOTDIR ? EEXIST : err);
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return os_error(errno);
