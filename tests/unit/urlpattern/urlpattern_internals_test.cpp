@@ -117,6 +117,11 @@ TEST(urlpattern_regex, TranslationForStdRegex) {
 }
 
 TEST(urlpattern_regex, LongInputIsNoMatchNotACrash) {
+  std::string deep;
+  for (int i = 0; i < 5000; ++i) deep += "(?:";
+  deep += "a" + std::string(5000, ')');
+  EXPECT_FALSE(StdRegexProvider::compile(deep, false));
+
   auto re = StdRegexProvider::compile("^(\\d+)(.*)$", false);
   ASSERT_TRUE(re) << re.error();
   std::string input(StdRegexProvider::kMaxInputLength, '1');

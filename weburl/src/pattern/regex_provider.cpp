@@ -58,6 +58,7 @@ support::Expected<std::string> translate_code_escape(std::string_view s, std::si
   return hex_escape(static_cast<unsigned>(value));
 }
 
+constexpr std::size_t kMaxNesting = 1000;
 constexpr std::string_view kSyntaxCharacters = "^$\\.*+?()[]{}|/";
 constexpr std::string_view kClassReservedPunctuators = "&-!#%,:;<=>@`~";
 constexpr std::string_view kDoublePunctuatorChars = "&!#$%*+,.:;<=>?@^`~";
@@ -210,6 +211,8 @@ support::Expected<std::string> translate_for_std_regex(std::string_view s) {
         continue;
       case '(':
         last = Last::Nothing;
+        // std::regex compiles nested groups by recursion.
+        if (lookaround_groups.size() >= kMaxNesting) return unsupported("deeper nesting is");
         if (i + 1 < s.size() && s[i + 1] == '?') {
           char kind = i + 2 < s.size() ? s[i + 2] : '\0';
           if (kind == '<') {
