@@ -179,6 +179,38 @@ std::string_view clean_input(std::string_view input, bool trim, std::string& sto
 
 }  // namespace
 
+// A record's components as views into a parsed Url.
+struct UrlParser::BaseView {
+  std::string_view scheme, username, password, host, path, query;
+  std::optional<std::uint16_t> port;
+  bool has_host = false, opaque_path = false, has_query = false;
+};
+
+UrlParser::BaseView UrlParser::view_of(const Url& in) {
+  std::string_view b = in.buffer_;
+  auto slice = [b](std::uint32_t from, std::uint32_t to) { return b.substr(from, to - from); };
+  BaseView v;
+  v.scheme = slice(0, in.scheme_end_);
+  if (in.has_host_) {
+    v.username = slice(in.scheme_end_ + 3, in.username_end_);
+    if (in.username_end_ < in.host_start_ && b[in.username_end_] == ':')
+      v.password = slice(in.username_end_ + 1, in.host_start_ - 1);
+    v.host = slice(in.host_start_, in.host_end_);
+  } else {
+    std::string_view detached = in.detached_credentials_;
+    std::size_t colon = detached.find(':');
+    v.username = detached.substr(0, colon);
+    if (colon != std::string_view::npos) v.password = detached.substr(colon + 1);
+  }
+  v.has_host = in.has_host_;
+  v.port = in.port_;
+  v.path = slice(in.path_start_, in.query_start_);
+  v.opaque_path = in.opaque_path_;
+  v.has_query = in.has_query_;
+  if (in.has_query_) v.query = slice(in.query_start_ + 1, in.fragment_start_);
+  return v;
+}
+
 void UrlRecord::clear() {
   scheme.clear();
   username.clear();
@@ -211,13 +243,13 @@ bool UrlRecord::is_special() const {
 
 bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, UrlRecord& url,
                             std::optional<ParserState> state_override) {
-  // The base is taken apart only when the input turns out to need it.
-  thread_local UrlRecord base_storage;
-  const UrlRecord* base = nullptr;
+  // The base is read in place, and only when the input turns out to need it.
+  BaseView base_view;
+  const BaseView* base = nullptr;
   auto load_base = [&] {
     if (base == nullptr && base_url != nullptr) {
-      to_record(*base_url, base_storage);
-      base = &base_storage;
+      base_view = view_of(*base_url);
+      base = &base_view;
     }
   };
   thread_local std::string input_storage;
@@ -228,7 +260,6 @@ bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, Url
       release_if_large(input_storage);
       release_if_large(buffer);
       release_if_large(host_out);
-      base_storage.release_large_buffers();
     }
   } release_scratch;
   const bool has_override = state_override.has_value();
@@ -319,10 +350,10 @@ bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, Url
         if (base == nullptr || (base->opaque_path && c != '#')) return false;
         if (base->opaque_path && c == '#') {
           set_scheme(base->scheme);
-          url.path = base->path;
+          url.path.assign(base->path);
           url.opaque_path = true;
           url.has_query = base->has_query;
-          url.query = base->query;
+          url.query.assign(base->query);
           url.has_fragment = true;
           url.fragment.clear();
           state = ParserState::Fragment;
@@ -360,15 +391,15 @@ bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, Url
         if (c == '/' || (special && c == '\\')) {
           state = ParserState::RelativeSlash;
         } else {
-          url.username = base->username;
-          url.password = base->password;
+          url.username.assign(base->username);
+          url.password.assign(base->password);
           url.has_host = base->has_host;
-          url.host = base->host;
+          url.host.assign(base->host);
           url.port = base->port;
-          url.path = base->path;
+          url.path.assign(base->path);
           url.opaque_path = base->opaque_path;
           url.has_query = base->has_query;
-          url.query = base->query;
+          url.query.assign(base->query);
           if (c == '?') {
             url.has_query = true;
             url.query.clear();
@@ -393,10 +424,10 @@ bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, Url
         } else if (c == '/') {
           state = ParserState::Authority;
         } else {
-          url.username = base->username;
-          url.password = base->password;
+          url.username.assign(base->username);
+          url.password.assign(base->password);
           url.has_host = base->has_host;
-          url.host = base->host;
+          url.host.assign(base->host);
           url.port = base->port;
           state = ParserState::Path;
           --pointer;
@@ -528,11 +559,11 @@ bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, Url
           state = ParserState::FileSlash;
         } else if (base != nullptr && base->scheme == "file") {
           url.has_host = base->has_host;
-          url.host = base->host;
-          url.path = base->path;
+          url.host.assign(base->host);
+          url.path.assign(base->path);
           url.opaque_path = base->opaque_path;
           url.has_query = base->has_query;
-          url.query = base->query;
+          url.query.assign(base->query);
           if (c == '?') {
             url.has_query = true;
             url.query.clear();
@@ -563,7 +594,7 @@ bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, Url
         } else {
           if (base != nullptr && base->scheme == "file") {
             url.has_host = base->has_host;
-            url.host = base->host;
+            url.host.assign(base->host);
             if (!starts_with_windows_drive_letter(rest_from_pointer()) && !base->opaque_path &&
                 is_normalized_windows_drive_letter(first_segment(base->path)))
               append_segment(url, first_segment(base->path));

@@ -34,6 +34,12 @@ class UrlParser {
   static bool basic_parse(std::string_view input, const Url* base, UrlRecord& url,
                           std::optional<ParserState> state_override);
   static void to_record(const Url& in, UrlRecord& out);
+
+ private:
+  struct BaseView;
+  static BaseView view_of(const Url& in);
+
+ public:
   static void from_record(const UrlRecord& in, Url& out);
 };
 
