@@ -233,7 +233,7 @@ def run_session(args):
         print("e2e: %s needs the application: pass --calvory PATH" % name)
         return 1
     s = Sandbox(os.path.basename(name).removesuffix(".py"), calvory=args.calvory, host_display=args.display,
-                xauthority=args.xauthority)
+                xauthority=args.xauthority, window_manager=getattr(module, "WINDOW_MANAGER", True))
     code = 1
     try:
         s.start_session()

@@ -46,11 +46,12 @@ class SandboxError(Exception):
 
 
 class Sandbox:
-    def __init__(self, name, calvory=None, host_display=None, xauthority=None):
+    def __init__(self, name, calvory=None, host_display=None, xauthority=None, window_manager=True):
         self.name = name
         self.calvory = calvory
         self.host_display = host_display
         self.xauthority = xauthority
+        self.window_manager = window_manager
         self.root = ROOT
         self.logs = os.path.join(ROOT, "logs")
         self.home = os.path.join(ROOT, "home")
@@ -206,6 +207,18 @@ class Sandbox:
         self.procs.append(("Xvfb", proc))
         num = self._read_line(r, 10.0, "Xvfb to start (see xvfb.log)")
         self.display = ":" + num
+        if self.window_manager:
+            # A desktop has one: maximize, full screen and decorations only take effect through it.
+            log = open(os.path.join(self.logs, "openbox.log"), "w")
+            wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.base_env(), stdout=log, stderr=log,
+                                  stdin=subprocess.DEVNULL)
+            self.procs.append(("openbox", wm))
+            self.wait_for(self._wm_ready, 10.0, "the window manager (see openbox.log)", step=0.05)
+
+    def _wm_ready(self):
+        res = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.base_env(), capture_output=True,
+                             text=True)
+        return "window id" in res.stdout
 
     @staticmethod
     def _read_line(fd, timeout, what):

@@ -5,9 +5,17 @@ from harness.scenario import equal
 
 FACTS = "T.report('facts', T.facts());"
 
+# The window manager maximizes the window a moment after it maps.
+MAXIMIZED = """
+T.step("geometry", async () => {
+  for (let i = 0; i < 60 && innerWidth < screen.availWidth; i++) await T.sleep(50);
+  return {width: innerWidth, screen: screen.availWidth};
+});
+"""
+
 
 def run(s):
-    s.platform.page(hosts.PANEL_PATH, script=FACTS, host=hosts.APP)
+    s.platform.page(hosts.PANEL_PATH, script=FACTS + MAXIMIZED, host=hosts.APP)
     s.platform.page(hosts.PANEL_PATH + "/other", script=FACTS, host=hosts.APP)
 
     # Built-in start address. LC_ALL=C gives no two-letter code, so LANG decides the boot language.
@@ -19,6 +27,8 @@ def run(s):
     equal(facts["bootLang"], "fa", "__VB_BOOT_LANG")
     equal(facts["hasFw"], True, "page API present")
     equal(facts["top"], True, "top frame")
+    geometry = s.platform.wait_report("geometry", timeout=10)
+    equal(geometry["width"], geometry["screen"], "width of the maximized window main")
     app.stop()
 
     # A start address on the command line is kept byte for byte in __VB_PANEL_URL, also with
