@@ -15,8 +15,14 @@ UrlRecord& scratch_url() {
   return record;
 }
 
+// Components grow to at most three times the input plus what the records held, so only large
+// inputs can leave large buffers behind.
 struct ReleaseScratchUrl {
-  ~ReleaseScratchUrl() { scratch_url().release_large_buffers(); }
+  bool large;
+  explicit ReleaseScratchUrl(std::size_t involved) : large(involved > 64 * 1024) {}
+  ~ReleaseScratchUrl() {
+    if (large) scratch_url().release_large_buffers();
+  }
 };
 
 constexpr std::size_t kMaxHref = std::numeric_limits<std::uint32_t>::max() - 16;
@@ -47,7 +53,7 @@ std::string_view view(const std::string& b, std::uint32_t from, std::uint32_t to
 std::optional<Url> Url::parse(std::string_view input, const Url* base) {
   try {
     if (input.size() > kMaxHref / 4) return std::nullopt;
-    ReleaseScratchUrl release;
+    ReleaseScratchUrl release(input.size() + (base != nullptr ? base->buffer_.size() : 0));
     UrlRecord& url = scratch_url();
     url.clear();
     if (!UrlParser::basic_parse(input, base, url, std::nullopt)) return std::nullopt;
@@ -63,7 +69,7 @@ std::optional<Url> Url::parse(std::string_view input, const Url* base) {
 bool Url::parse_with_state_override(std::string_view input, ParserState state_override) {
   try {
     if (input.size() > kMaxHref / 4) return false;
-    ReleaseScratchUrl release;
+    ReleaseScratchUrl release(input.size() + buffer_.size() + detached_credentials_.size());
     UrlRecord& url = scratch_url();
     UrlParser::to_record(*this, url);
     bool ok = UrlParser::basic_parse(input, nullptr, url, state_override);
@@ -148,7 +154,7 @@ std::string Url::hash() const {
 
 void Url::set_username(std::string_view value) {
   try {
-    ReleaseScratchUrl release;
+    ReleaseScratchUrl release(value.size() + buffer_.size() + detached_credentials_.size());
     UrlRecord& url = scratch_url();
     UrlParser::to_record(*this, url);
     url.username.clear();
@@ -160,7 +166,7 @@ void Url::set_username(std::string_view value) {
 
 void Url::set_password(std::string_view value) {
   try {
-    ReleaseScratchUrl release;
+    ReleaseScratchUrl release(value.size() + buffer_.size() + detached_credentials_.size());
     UrlRecord& url = scratch_url();
     UrlParser::to_record(*this, url);
     url.password.clear();
@@ -172,7 +178,7 @@ void Url::set_password(std::string_view value) {
 
 void Url::set_search(std::string_view value) {
   try {
-    ReleaseScratchUrl release;
+    ReleaseScratchUrl release(value.size() + buffer_.size() + detached_credentials_.size());
     UrlRecord& url = scratch_url();
     UrlParser::to_record(*this, url);
     url.query.clear();
@@ -190,7 +196,7 @@ void Url::set_search(std::string_view value) {
 
 void Url::set_hash(std::string_view value) {
   try {
-    ReleaseScratchUrl release;
+    ReleaseScratchUrl release(value.size() + buffer_.size() + detached_credentials_.size());
     UrlRecord& url = scratch_url();
     UrlParser::to_record(*this, url);
     url.fragment.clear();
@@ -225,7 +231,7 @@ void Url::set_hostname(std::string_view value) {
 void Url::set_port(std::string_view value) {
   if (cannot_have_username_password_port()) return;
   if (value.empty()) {
-    ReleaseScratchUrl release;
+    ReleaseScratchUrl release(value.size() + buffer_.size() + detached_credentials_.size());
     UrlRecord& url = scratch_url();
     UrlParser::to_record(*this, url);
     url.port.reset();
@@ -238,7 +244,7 @@ void Url::set_port(std::string_view value) {
 void Url::set_pathname(std::string_view value) {
   if (opaque_path_) return;
   try {
-    ReleaseScratchUrl release;
+    ReleaseScratchUrl release(value.size() + buffer_.size() + detached_credentials_.size());
     UrlRecord& url = scratch_url();
     UrlParser::to_record(*this, url);
     url.path.clear();

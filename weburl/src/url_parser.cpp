@@ -256,12 +256,14 @@ bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, Url
   thread_local std::string buffer;
   thread_local std::string host_out;
   struct ReleaseScratch {
+    bool large;
     ~ReleaseScratch() {
+      if (!large) return;
       release_if_large(input_storage);
       release_if_large(buffer);
       release_if_large(host_out);
     }
-  } release_scratch;
+  } release_scratch{raw_input.size() > 64 * 1024};
   const bool has_override = state_override.has_value();
   std::string_view input = clean_input(raw_input, !has_override, input_storage);
   const auto n = static_cast<std::ptrdiff_t>(input.size());
