@@ -112,7 +112,8 @@ support::Expected<Init> process_a_urlpatterninit(const Init& init, InitType type
   std::optional<Url> base_url;
   if (init.base_url) {
     base_url = Url::parse(*init.base_url);
-    if (!base_url) return support::fail("invalid base URL \"" + *init.base_url + "\"");
+    // The address itself stays out of the message: it may carry credentials.
+    if (!base_url) return support::fail("invalid base URL");
     if (!init.protocol) result.protocol = process_a_base_url_string(base_url->scheme(), type);
     if (type != InitType::Pattern && !init.protocol && !init.hostname && !init.port &&
         !init.username)
@@ -324,12 +325,11 @@ struct UrlPattern::Impl {
 
 support::Expected<UrlPattern> UrlPattern::create(std::string_view input, std::string_view base_url,
                                                  UrlPatternOptions options) {
-  auto init = parse_constructor_string(to_usv(input));
-  if (!init)
-    return support::fail("invalid pattern \"" + std::string(input) + "\": " + init.error());
+  const std::string text = to_usv(input);
+  auto init = parse_constructor_string(text);
+  if (!init) return support::fail("invalid pattern \"" + text + "\": " + init.error());
   if (base_url.empty() && !init->protocol)
-    return support::fail("invalid pattern \"" + std::string(input) +
-                         "\": a relative pattern needs a base URL");
+    return support::fail("invalid pattern \"" + text + "\": a relative pattern needs a base URL");
   if (!base_url.empty()) init->base_url = to_usv(base_url);
   auto impl = create_from_init(*init, options);
   if (!impl) return support::fail(impl.error());
