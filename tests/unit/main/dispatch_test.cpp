@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -29,13 +30,34 @@ TEST(main_command_table, NamesAreUniqueAndMatchedExactly) {
   for (const char* unserved :
        {"lirn_devtools", "lirn_private_window", "lirn_set_options", "", "plugin:event|listen"})
     EXPECT_EQ(find_command(unserved), nullptr) << unserved;
-  // Gate, ready and the second instance run on the main thread.
-  for (const char* sync :
-       {"vebro_gate_open", "vebro_gate_show", "vebro_app_ready", "vebro_open_app_window"}) {
-    const CommandEntry* entry = find_command(sync);
-    ASSERT_NE(entry, nullptr) << sync;
-    EXPECT_FALSE(entry->async) << sync;
+  // Every listed command runs where the dispatch table says: on the main thread or spawned.
+  const std::map<std::string_view, bool> async_by_name = {
+      {"tts_stop", false},
+      {"tts_speak", false},
+      {"tts_available", false},
+      {"vebro_gate_open", false},
+      {"vebro_gate_show", false},
+      {"vebro_app_ready", false},
+      {"vebro_window_ctl", true},
+      {"vebro_open_window", true},
+      {"vebro_open_app_window", false},
+      {"vebro_update_begin", false},
+      {"vebro_update_chunk", false},
+      {"vebro_update_install", false},
+      {"vebro_signin_mint", true},
+      {"vebro_signin_share", true},
+      {"vebro_signin_state", false},
+      {"vebro_signin_forget", true},
+      {"vebro_signin_forget_here", true},
+  };
+  for (const CommandEntry& entry : command_table()) {
+    const auto it = async_by_name.find(entry.name);
+    ASSERT_NE(it, async_by_name.end()) << "not a shell command: " << entry.name;
+    EXPECT_EQ(entry.async, it->second) << entry.name;
   }
+  for (const char* landed :
+       {"vebro_gate_open", "vebro_gate_show", "vebro_app_ready", "vebro_open_app_window"})
+    EXPECT_NE(find_command(landed), nullptr) << landed;
 }
 
 TEST(main_second_instance_address, OnlyHttpsOnThePlatformHostSerialised) {
