@@ -6,6 +6,7 @@
 #include "main/speech.h"
 #include "main/update.h"
 #include "main/window_commands.h"
+#include "signin/commands.h"
 
 namespace calvory {
 
@@ -24,6 +25,11 @@ constexpr std::array kCommands = {
     CommandEntry{"vebro_update_begin", false, cmd_vebro_update_begin},
     CommandEntry{"vebro_update_chunk", false, cmd_vebro_update_chunk},
     CommandEntry{"vebro_update_install", false, cmd_vebro_update_install},
+    CommandEntry{"vebro_signin_mint", true, signin::cmd_vebro_signin_mint},
+    CommandEntry{"vebro_signin_share", true, signin::cmd_vebro_signin_share},
+    CommandEntry{"vebro_signin_state", false, signin::cmd_vebro_signin_state},
+    CommandEntry{"vebro_signin_forget", true, signin::cmd_vebro_signin_forget},
+    CommandEntry{"vebro_signin_forget_here", true, signin::cmd_vebro_signin_forget_here},
 };
 
 }  // namespace

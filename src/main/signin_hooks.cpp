@@ -1,36 +1,36 @@
-// Stand-ins until the shared sign-in lands: signed out, never shared, nothing to watch.
+// The shell's hand-overs to the shared sign-in.
 #include "main/signin_hooks.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-#include "common/text.h"
+#include "signin/command_line.h"
+#include "signin/startup.h"
+#include "signin/watcher.h"
+#include "vebro/signin/codes.h"
 
 namespace calvory {
 
-[[gnu::weak]] void print_signin_state() {
-  std::fputs("shared sign-in: signed out\n", stdout);
-  std::exit(0);
+void print_signin_state() {
+  signin::print_signin_state();
 }
 
-[[gnu::weak]] void run_signout_action() {
-  std::fputs("shared sign-in: signed out (no record)\n", stdout);
-  std::exit(0);
+void run_signout_action() {
+  signin::run_signout_action();
 }
 
-[[gnu::weak]] bool shared_signin_enabled() {
-  const char* value = std::getenv("VEBRO_SHARED_SIGNIN");
-  if (!value || !is_valid_utf8(value)) return true;
-  return trim_white_space(value) != "0";
+bool shared_signin_enabled() {
+  return vebro::signin::shared_signin_enabled();
 }
 
-[[gnu::weak]] std::optional<std::string> start_shared_signin(const std::string&) {
-  return std::nullopt;
+std::optional<std::string> start_shared_signin(const std::string& start_address) {
+  return signin::start_shared_signin(start_address);
 }
 
-[[gnu::weak]] void signin_focus_handler(const fw::WindowEvent&, const fw::Window&,
-                                        const std::string&) {}
+void signin_focus_handler(const fw::WindowEvent& event, const fw::Window& main_window,
+                          const std::string& start_address) {
+  signin::signin_focus_handler(event, main_window, start_address);
+}
 
-[[gnu::weak]] void signin_watch_loop(fw::Window, std::string) {}
+void signin_watch_loop(fw::Window main_window, std::string start_address) {
+  signin::signin_watch_loop(std::move(main_window), std::move(start_address));
+}
 
 }  // namespace calvory
