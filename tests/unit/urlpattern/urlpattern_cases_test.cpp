@@ -115,12 +115,32 @@ TEST_P(urlpattern_cases, Behaves) {
   if (c.contains("has_regexp_groups")) {
     EXPECT_EQ(pattern->has_regexp_groups(), c["has_regexp_groups"].get<bool>());
   }
+  // The normalised pattern strings, fed back as an init record, give the same pattern (the
+  // access table widens its rules that way).
+  UrlPatternInit again;
+  again.protocol = pattern->protocol();
+  again.username = pattern->username();
+  again.password = pattern->password();
+  again.hostname = pattern->hostname();
+  again.port = pattern->port();
+  again.pathname = pattern->pathname();
+  again.search = pattern->search();
+  again.hash = pattern->hash();
+  weburl::UrlPatternOptions options;
+  if (c.contains("options")) options.ignore_case = c["options"].value("ignoreCase", false);
+  auto rebuilt = UrlPattern::create(again, options);
+  ASSERT_TRUE(rebuilt) << rebuilt.error();
+  for (const char* name :
+       {"protocol", "username", "password", "hostname", "port", "pathname", "search", "hash"})
+    EXPECT_EQ(pattern_string(*rebuilt, name), pattern_string(*pattern, name)) << name;
+
   const json matches = c.value("matches", json::array());
   for (const json& m : matches) {
     SCOPED_TRACE("input " + m["input"].dump() +
                  (m.contains("base") ? " base " + m["base"].dump() : ""));
     auto result = run(*pattern, m);
     bool expected_match = m.value("match", true);
+    EXPECT_EQ(run(*rebuilt, m).has_value(), expected_match) << "rebuilt pattern";
     ASSERT_EQ(result.has_value(), expected_match);
     if (!result) continue;
     const json all_groups = m.value("groups", json::object());

@@ -1,5 +1,15 @@
 #pragma once
 // WHATWG URL Pattern Standard. https://urlpattern.spec.whatwg.org/
+//
+// Errors are values: create() fails with a message; exec()/test() answer "no match" for
+// addresses that do not parse. A pattern is immutable and may be matched from any thread.
+//
+// Matching: components without "(regexp)" groups are matched directly against their part list
+// (linear in the input, any length). Components with such groups run on std::regex (ECMAScript
+// grammar, on UTF-8 bytes), which refuses at construction what it cannot do (lookbehind, named
+// groups, \p{...}, \u{...} and non-ASCII escapes, class set operations, \q{...}, inline
+// modifiers) and does not match component strings longer than 4096 bytes. Component strings
+// are ASCII once parsed or canonicalised, so matching by bytes gives the standard's results.
 #include <map>
 #include <memory>
 #include <optional>
