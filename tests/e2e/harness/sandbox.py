@@ -15,6 +15,7 @@ from .platform import Platform
 STUBS = ("spd-say", "xdg-open")
 SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 ROOT = "/tmp/e2e"
+XKB_CACHE = "/var/lib/xkb"
 
 STUB_TEMPLATE = '''#!%(python)s
 # Recording stand-in: appends its argv as one JSON line, then behaves as configured.
@@ -84,6 +85,10 @@ class Sandbox:
         for d in (self.root, self.logs, self.home, self.signin_dir, self.bin, self.stub_conf, self.certs):
             os.makedirs(d, exist_ok=True)
         os.makedirs(self.runtime, mode=0o700, exist_ok=True)
+        if os.path.isdir(XKB_CACHE):
+            # Xvfb writes its compiled keymap there; parallel sandboxes must not share it.
+            os.makedirs(os.path.join(self.root, "xkb"))
+            run(["mount", "--bind", os.path.join(self.root, "xkb"), XKB_CACHE])
         self._network()
         self._hosts()
         self._trust()
@@ -205,7 +210,12 @@ class Sandbox:
                                  "-noreset"], pass_fds=(w,), stdout=log, stderr=log, stdin=subprocess.DEVNULL)
         os.close(w)
         self.procs.append(("Xvfb", proc))
-        num = self._read_line(r, 10.0, "Xvfb to start (see xvfb.log)")
+        try:
+            num = self._read_line(r, 10.0, "Xvfb to start")
+        except SandboxError as e:
+            log.flush()
+            with open(os.path.join(self.logs, "xvfb.log")) as f:
+                raise SandboxError("%s; its log:\n%s" % (e, f.read()[-2000:])) from None
         self.display = ":" + num
         if self.window_manager:
             # A desktop has one: maximize, full screen and decorations only take effect through it.

@@ -1,0 +1,57 @@
+"""Looks at the application's windows the way the window manager sees them (xprop, xwininfo)."""
+
+import re
+import subprocess
+
+
+def _run(s, *argv):
+    env = dict(s.base_env(), LC_ALL="C.UTF-8")
+    return subprocess.run(list(argv), env=env, capture_output=True, text=True, timeout=10).stdout
+
+
+def clients(s):
+    """The managed top-level windows, oldest first."""
+    out = _run(s, "xprop", "-root", "_NET_CLIENT_LIST")
+    return re.findall(r"0x[0-9a-f]+", out.split("#", 1)[1]) if "#" in out else []
+
+
+def active(s):
+    out = _run(s, "xprop", "-root", "_NET_ACTIVE_WINDOW")
+    found = re.findall(r"0x[0-9a-f]+", out.split("#", 1)[1]) if "#" in out else []
+    return found[0] if found else None
+
+
+def title(s, wid):
+    m = re.search(r'_NET_WM_NAME\(UTF8_STRING\) = "(.*)"', _run(s, "xprop", "-id", wid, "_NET_WM_NAME"))
+    return m.group(1) if m else None
+
+
+def by_title(s, name):
+    """Ids of the managed windows titled name."""
+    return [w for w in clients(s) if title(s, w) == name]
+
+
+def state(s, wid):
+    """The window manager's state atoms without their prefix: {"MAXIMIZED_VERT", ...}."""
+    out = _run(s, "xprop", "-id", wid, "_NET_WM_STATE")
+    return set(re.findall(r"_NET_WM_STATE_([A-Z_]+)", out.split("=", 1)[1])) if "=" in out else set()
+
+
+def frame(s, wid):
+    """The frame the window manager draws: (left, right, top, bottom)."""
+    out = _run(s, "xprop", "-id", wid, "_NET_FRAME_EXTENTS")
+    nums = [int(n) for n in re.findall(r"\d+", out.split("=", 1)[1])] if "=" in out else []
+    return tuple(nums) if len(nums) == 4 else None
+
+
+def geometry(s, wid):
+    """Inner geometry on the screen: {x, y, width, height}."""
+    out = _run(s, "xwininfo", "-id", wid)
+    get = lambda key: int(re.search(key + r":\s+(-?\d+)", out).group(1))  # noqa: E731
+    return {"x": get("Absolute upper-left X"), "y": get("Absolute upper-left Y"),
+            "width": get("Width"), "height": get("Height")}
+
+
+def screen(s):
+    out = _run(s, "xwininfo", "-root")
+    return (int(re.search(r"Width:\s+(\d+)", out).group(1)), int(re.search(r"Height:\s+(\d+)", out).group(1)))
