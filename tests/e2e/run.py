@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Runs end-to-end scenarios, each in its own private mount, network and PID namespace.
 
-  run.py [--calvory PATH] [--keep [--logs DIR]] SCENARIO...   run scenarios (exit 0 pass, 77 skip, 1 fail)
-  run.py --list                                         list the scenarios
+  run.py [--calvory PATH] [--keep] [--logs DIR] SCENARIO...
+      runs scenarios by name (files in scenarios/) or path; exit 0 passed, 77 skipped, 1 failed
+  run.py --list
+      lists the scenarios
 
 Needs root or unprivileged user namespaces (unshare --user --map-root-user)."""
 
@@ -194,7 +196,7 @@ def run_inner(args):
         return 1
     if xauth is not None:
         xauth_path = os.path.join(s.root, "Xauthority")
-        with open(xauth_path, "wb") as f:
+        with open(os.open(xauth_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "wb") as f:
             f.write(xauth)
     second = [os.path.join(HERE, "..", "support", "keyring-session"), *KEYRING_MODES[keyring], "--",
               sys.executable, os.path.abspath(__file__), "--session", args.inner]

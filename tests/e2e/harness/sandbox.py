@@ -82,7 +82,8 @@ class Sandbox:
             # No canonicalising: the path must stay the descriptor, not the now hidden name.
             run(["mount", "--no-canonicalize", "--bind", "/proc/self/fd/%d" % x11, "/tmp/.X11-unix"], pass_fds=(x11,))
             os.close(x11)
-        for d in (self.root, self.logs, self.home, self.signin_dir, self.bin, self.stub_conf, self.certs):
+        # The sign-in directory is left for the application to create, with its own modes.
+        for d in (self.root, self.logs, self.home, self.bin, self.stub_conf, self.certs):
             os.makedirs(d, exist_ok=True)
         os.makedirs(self.runtime, mode=0o700, exist_ok=True)
         if os.path.isdir(XKB_CACHE):
@@ -119,16 +120,15 @@ class Sandbox:
         run(["mount", "--bind", path, "/etc/hosts"])
 
     def _trust(self):
+        if not os.path.exists(SYSTEM_BUNDLE):
+            raise SandboxError("%s is missing: install ca-certificates" % SYSTEM_BUNDLE)
         certs.make(self.certs)
         bundle = os.path.join(self.root, "ca-certificates.crt")
         with open(bundle, "wb") as out:
-            if os.path.exists(SYSTEM_BUNDLE):
-                with open(SYSTEM_BUNDLE, "rb") as f:
-                    out.write(f.read().rstrip(b"\n") + b"\n")
+            with open(SYSTEM_BUNDLE, "rb") as f:
+                out.write(f.read().rstrip(b"\n") + b"\n")
             with open(os.path.join(self.certs, "ca.pem"), "rb") as f:
                 out.write(f.read())
-        if not os.path.exists(SYSTEM_BUNDLE):
-            raise SandboxError("%s is missing: install ca-certificates" % SYSTEM_BUNDLE)
         run(["mount", "--bind", bundle, SYSTEM_BUNDLE])
 
     def _stubs(self):

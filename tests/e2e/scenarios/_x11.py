@@ -9,6 +9,13 @@ def _run(s, *argv):
     return subprocess.run(list(argv), env=env, capture_output=True, text=True, timeout=10).stdout
 
 
+def require_window_manager(s):
+    """Maximize, full screen and frames only exist through a window manager."""
+    from harness.scenario import Skip
+    if "window id" not in _run(s, "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"):
+        raise Skip("the sandbox runs no window manager")
+
+
 def clients(s):
     """The managed top-level windows, oldest first."""
     out = _run(s, "xprop", "-root", "_NET_CLIENT_LIST")

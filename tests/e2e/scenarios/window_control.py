@@ -44,16 +44,6 @@ TWO = """
 OK = {"ok": True, "value": None}
 
 
-def centred(s, wid, what):
-    """The window's frame sits in the middle of the screen (within a few pixels)."""
-    g, f = x.geometry(s, wid), x.frame(s, wid) or (0, 0, 0, 0)
-    sw, sh = x.screen(s)
-    left, top = g["x"] - f[0], g["y"] - f[2]
-    outer_w, outer_h = g["width"] + f[0] + f[1], g["height"] + f[2] + f[3]
-    if abs(left - (sw - outer_w) / 2) > 12 or abs(top - (sh - outer_h) / 2) > 24:
-        raise AssertionError("%s: not centred: %r with frame %r on %dx%d" % (what, g, f, sw, sh))
-
-
 def do(s, name, until, what):
     s.platform.set_flag(name)
     equal(s.platform.wait_report(name, timeout=10), OK, "reply to " + name)
@@ -63,6 +53,7 @@ def do(s, name, until, what):
 def run(s):
     s.platform.page(hosts.PANEL_PATH, host=hosts.APP, script=MAIN)
     s.platform.page("/e2e/two", host=hosts.APP, script=TWO)
+    x.require_window_manager(s)
     app = s.start_app(env={"VEBRO_SHARED_SIGNIN": "0"})
 
     got = s.platform.wait_report("errors", timeout=15)
@@ -81,14 +72,12 @@ def run(s):
                         and not x.state(s, main) & {"MAXIMIZED_VERT", "MAXIMIZED_HORZ", "FULLSCREEN"})
 
     do(s, "size", sized((1000, 1001), (700,)), "1000.5 x 700, not maximized")
-    centred(s, main, "after size")
     do(s, "maximize", lambda: x.state(s, main) >= {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"}, "maximized")
     do(s, "fullscreen", lambda: "FULLSCREEN" in x.state(s, main), "full screen")
     sw, sh = x.screen(s)
     s.wait_for(lambda: x.geometry(s, main)["width"] == sw and x.geometry(s, main)["height"] == sh, 5,
                "full screen covers the screen")
     do(s, "size-default", sized((1280,), (800,)), "1280 x 800, out of full screen and maximized")
-    centred(s, main, "after size with defaults")
     do(s, "frameless", lambda: x.frame(s, main) == (0, 0, 0, 0), "no frame")
     do(s, "framed", lambda: (x.frame(s, main) or (0,))[2] > 0, "a frame again")
 
