@@ -15,6 +15,10 @@ from http.cookies import SimpleCookie
 
 HARNESS_JS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "pages", "harness.js")
 
+PANEL_PATH = "/app/calvory"
+# What the panel pages do when a scenario gives none: say where they are.
+DEFAULT_PANEL_SCRIPT = 'T.report("panel", T.facts());'
+
 API_PATHS = ("/api/sso/ticket", "/api/sso/client-session", "/api/auth/refresh", "/api/auth/logout")
 
 
@@ -269,6 +273,8 @@ class Platform:
                 if url.path == "/api/sso/session" and method == "GET":
                     return self._send(self._session_page(entry))
                 page = platform._find_page(host, url.path)
+                if page is None and (url.path == PANEL_PATH or url.path.startswith(PANEL_PATH + "/")):
+                    page = Reply(raw=page_shell(DEFAULT_PANEL_SCRIPT, "panel"))
                 if page is None:
                     return self._send(Reply(status=404, raw="<!doctype html><title>not found</title>"))
                 return self._send(page)

@@ -32,6 +32,7 @@ def run(s):
     equal(curl(s, "https://evil-vebro.io/app/calvory")[1:3], ("200", "<p>evil</p>"), "evil host page")
     equal(curl(s, "http://app.vebro.io/app/calvory")[1:3], ("200", "<p>app</p>"), "plain http page")
     equal(curl(s, "https://www.vebro.io/nothing")[1], "404", "unknown path")
+    check('T.report("panel"' in curl(s, "https://app.vebro.io/app/calvory/deeper")[2], "default panel page")
     equal(s.platform.requests(path="/app/calvory")[0]["query"], {"standalone": ["1"]}, "recorded query")
 
     # Scripted API answers are taken in order, the last one repeats; requests are recorded.
