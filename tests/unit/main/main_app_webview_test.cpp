@@ -4,9 +4,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -230,20 +232,40 @@ TEST_F(main_app_webview, PageSeesTheExactReplyTexts) {
   EXPECT_EQ(report["wrong_case"]["err"], "Command VEBRO_APP_READY not allowed by ACL");
 }
 
-TEST(main_app_command_line, SigninActionsEndTheProcessBeforeAnythingGraphical) {
-  // No display is needed: the process ends before GTK starts.
+TEST(main_app_command_line, SigninActionsEndTheProcessBeforeAnythingElse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In the working (build) directory, so the re-run child finds the same one.
+  const std::string signin_dir = std::filesystem::absolute("main_app_signin_dir").string();
+  std::filesystem::create_directories(signin_dir);
   for (const char* flag : {"--vebro-signin-state", "--vebro-signout"}) {
-    const auto child = [flag] {
+    const auto child = [&] {
+      // No display and no WebKit variables: the action must end the process first.
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
+      unsetenv("WEBKIT_DISABLE_DMABUF_RENDERER");
+      unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+      setenv("VEBRO_SIGNIN_DIR", signin_dir.c_str(), 1);
+      std::atexit([] {
+        const bool touched = std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER") ||
+                             std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+        std::fprintf(stderr, "normal exit, webkit variables %s\n", touched ? "set" : "unset");
+      });
       std::vector<std::string> args = {"calvory", "https://x.example/", flag};
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
       app_main(static_cast<int>(args.size()), argv.data());
     };
-    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+    // The sign-out may fail here (no keyring in this session): 2 is its failure code.
+    EXPECT_EXIT(
+        child(),
+        [](int status) {
+          return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 2);
+        },
+        "normal exit, webkit variables unset")
+        << flag;
   }
+  std::filesystem::remove_all(signin_dir);
 }
 
 }  // namespace
