@@ -42,14 +42,21 @@ class Reply:
         return json.dumps(self.body).encode(), self.headers.get("Content-Type", "application/json")
 
 
+# Long enough and in the alphabet a stored record demands, so a default answer makes a valid one.
+DEFAULT_TICKET = "tkt-0123456789abcdef-0001"
+DEFAULT_SESSION = {"user": {"id": "user-1"}, "token": "access-token-0001-abcdefgh",
+                   "refreshToken": "refresh-token-0001-abcdefgh"}
+DEFAULT_REFRESH = {"token": "access-token-0002-abcdefgh", "refreshToken": "refresh-token-0002-abcdefgh"}
+
+
 def default_api_reply(path, body):
     """A platform that accepts everything, so a scenario only scripts what it tests."""
     if path == "/api/sso/ticket":
-        return Reply(body={"ticket": "tkt-0123456789abcdef-0001"})
+        return Reply(body={"ticket": DEFAULT_TICKET})
     if path == "/api/sso/client-session":
-        return Reply(body={"user": {"id": "user-1"}, "token": "access-1", "refreshToken": "refresh-1"})
+        return Reply(body=DEFAULT_SESSION)
     if path == "/api/auth/refresh":
-        return Reply(body={"token": "access-2", "refreshToken": "refresh-2"})
+        return Reply(body=DEFAULT_REFRESH)
     if path == "/api/auth/logout":
         return Reply(body={"ok": True})
     return Reply(status=404, body={"error": "not found"})
