@@ -273,7 +273,8 @@ def main():
     p.add_argument("scenarios", nargs="*", help="scenario names (files in scenarios/ without .py)")
     p.add_argument("--calvory", help="the application binary to test")
     p.add_argument("--keep", action="store_true", help="keep each scenario's logs in LOGS/SCENARIO")
-    p.add_argument("--logs", default="e2e-logs", help="where --keep puts the logs (default ./e2e-logs)")
+    p.add_argument("--logs", default=os.path.join(HERE, "..", "..", "build", "e2e-logs"),
+                   help="where --keep puts the logs (default build/e2e-logs in the source tree)")
     p.add_argument("--list", action="store_true", help="list the scenarios")
     p.add_argument("--host-display", action="store_true", help="show the windows on $DISPLAY, not a private Xvfb")
     p.add_argument("--inner", help=argparse.SUPPRESS)

@@ -5,7 +5,6 @@ import os
 import time
 
 from harness import hosts
-from harness.platform import Reply
 from harness.scenario import check, equal
 
 from scenarios import _signin as si
