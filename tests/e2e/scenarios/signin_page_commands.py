@@ -88,7 +88,8 @@ def run(s):
 
     got = s.platform.wait_report("args", timeout=15)
     equal(got["state"], {"ok": True, "value": {"signed_in": True}}, "state with the refreshed record")
-    equal(got["missing"], {"ok": False, "error": "command vebro_signin_mint missing required key access"},
+    equal(got["missing"], {"ok": False, "error": "invalid args `access` for command `vebro_signin_mint`: "
+                                                 "command vebro_signin_mint missing required key access"},
           "mint without access")
     check(not got["wrongType"]["ok"] and "ticket" in got["wrongType"]["error"], "share with a number: %r" % got)
 
