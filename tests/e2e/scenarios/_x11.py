@@ -29,8 +29,15 @@ def active(s):
 
 
 def title(s, wid):
-    m = re.search(r'_NET_WM_NAME\(UTF8_STRING\) = "(.*)"', _run(s, "xprop", "-id", wid, "_NET_WM_NAME"))
-    return m.group(1) if m else None
+    """The window's title; xprop prints an empty one as nothing and non-ASCII bytes in octal."""
+    m = re.search(r"_NET_WM_NAME\(UTF8_STRING\) = ?(.*)", _run(s, "xprop", "-id", wid, "_NET_WM_NAME"))
+    if not m:
+        return None
+    text = m.group(1).strip()
+    if len(text) >= 2 and text[0] == text[-1] == '"':
+        text = text[1:-1]
+    raw = re.sub(rb"\\([0-7]{3})", lambda o: bytes([int(o.group(1), 8)]), text.encode("utf-8"))
+    return raw.replace(b'\\"', b'"').decode("utf-8", "replace")
 
 
 def by_title(s, name):

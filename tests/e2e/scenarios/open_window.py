@@ -114,9 +114,6 @@ def run(s):
     # 60 allowed characters: the first 48 are the label, so a label sharing them finds the window.
     equal(s.platform.wait_report("long", timeout=10), OK, "open a long label")
     s.platform.wait_report("long-page", timeout=15)
-    import subprocess
-    for w in x.clients(s):
-        print(w, repr(subprocess.run(["xprop", "-id", w, "_NET_WM_NAME", "WM_NAME"], env=s.base_env(), capture_output=True, text=True).stdout))
     s.wait_for(lambda: x.by_title(s, ""), 5, "the long window, with an empty title")
     equal(s.platform.wait_report("long-again", timeout=10), OK, "open the same 48 characters")
 
