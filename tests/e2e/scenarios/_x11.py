@@ -69,3 +69,29 @@ def geometry(s, wid):
 def screen(s):
     out = _run(s, "xwininfo", "-root")
     return (int(re.search(r"Width:\s+(\d+)", out).group(1)), int(re.search(r"Height:\s+(\d+)", out).group(1)))
+
+
+def iconify(s, wid):
+    """Minimizes the window as a user would, through the window manager (ICCCM WM_CHANGE_STATE)."""
+    import ctypes
+    import ctypes.util
+    import os
+    env = s.base_env()
+    if env.get("XAUTHORITY"):
+        os.environ["XAUTHORITY"] = env["XAUTHORITY"]
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XIconifyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+    xlib.XDefaultScreen.argtypes = [ctypes.c_void_p]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = xlib.XOpenDisplay(env["DISPLAY"].encode())
+    if not dpy:
+        raise AssertionError("cannot open display %s" % env["DISPLAY"])
+    try:
+        if not xlib.XIconifyWindow(dpy, int(wid, 16), xlib.XDefaultScreen(dpy)):
+            raise AssertionError("XIconifyWindow failed for %s" % wid)
+        xlib.XFlush(dpy)
+    finally:
+        xlib.XCloseDisplay(dpy)

@@ -86,7 +86,10 @@ def run(s):
     s.platform.wait_report("two", timeout=15)
     [two] = s.wait_for(lambda: x.by_title(s, "Two"), 5, "the window Two")
     s.wait_for(lambda: x.active(s) == two, 5, "the new window is active")
-    do(s, "front", lambda: x.active(s) == main, "main back in front")
+    # A minimized window comes back and gets the focus.
+    x.iconify(s, main)
+    s.wait_for(lambda: "HIDDEN" in x.state(s, main), 5, "main minimized")
+    do(s, "front", lambda: x.active(s) == main and "HIDDEN" not in x.state(s, main), "main back in front")
 
     s.platform.set_flag("close")
     s.wait_for(lambda: x.clients(s) == [main], 5, "Two closed, main left")
