@@ -161,6 +161,7 @@ TEST(urlpattern_matcher, AgreesWithTheRegularExpression) {
       for (const std::string& input : inputs) {
         auto expected = StdRegexProvider::exec(*re, input);
         auto actual = matcher.exec(input);
+        ASSERT_EQ(matcher.test(input), actual.has_value()) << pattern << " '" << input << "'";
         ASSERT_EQ(expected.has_value(), actual.has_value())
             << "pattern " << pattern << " (" << name << ") regexp " << source << " input '" << input
             << "'";

@@ -144,7 +144,8 @@ using Captures = std::vector<std::optional<std::string>>;
 class PartMatcher {
  public:
   static PartMatcher compile(const std::vector<Part>& parts, const Options& options);
-  std::optional<Captures> exec(std::string_view input) const;
+  std::optional<Captures> exec(std::string_view input) const { return run(input, true); }
+  bool test(std::string_view input) const { return run(input, false).has_value(); }
 
   enum class Op : std::uint8_t {
     Char,
@@ -169,6 +170,11 @@ class PartMatcher {
   std::uint32_t split_count_ = 0;
   std::size_t group_count_ = 0;
   bool ignore_case_ = false;
+  // Shortcuts for the commonest components: plain text, and a lone "*".
+  enum class Shape : std::uint8_t { General, Literal, FullWildcard } shape_ = Shape::General;
+  std::string literal_;
+
+  std::optional<Captures> run(std::string_view input, bool want_captures) const;
   friend class ProgramBuilder;
 };
 

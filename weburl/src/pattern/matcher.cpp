@@ -171,6 +171,18 @@ PartMatcher PartMatcher::compile(const std::vector<Part>& parts, const Options& 
   }
   b.emit({Op::Match});
   m.group_count_ = k;
+  bool literal = true;
+  for (const Part& part : parts) {
+    literal = literal && part.type == PartType::FixedText && part.modifier == Modifier::None;
+    if (literal) m.literal_ += part.value;
+  }
+  if (literal) {
+    m.shape_ = Shape::Literal;
+  } else if (parts.size() == 1 && parts[0].type == PartType::FullWildcard &&
+             parts[0].prefix.empty() && parts[0].suffix.empty() &&
+             parts[0].modifier != Modifier::Optional) {
+    m.shape_ = Shape::FullWildcard;  // "(.*)", "((?:.*)*)", "((?:.*)+)"
+  }
   return m;
 }
 
@@ -180,7 +192,21 @@ char ascii_lower(char c) {
 }
 }  // namespace
 
-std::optional<Captures> PartMatcher::exec(std::string_view input) const {
+std::optional<Captures> PartMatcher::run(std::string_view input, bool want_captures) const {
+  if (shape_ == Shape::Literal) {
+    if (input.size() != literal_.size()) return std::nullopt;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      bool same = ignore_case_ ? ascii_lower(input[i]) == ascii_lower(literal_[i])
+                               : input[i] == literal_[i];
+      if (!same) return std::nullopt;
+    }
+    return Captures{};
+  }
+  if (shape_ == Shape::FullWildcard) {
+    if (input.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
+    if (!want_captures) return Captures{};
+    return Captures{std::string(input)};
+  }
   const std::size_t n = input.size();
   const std::size_t width = n + 1;
   std::vector<std::int64_t> slots(2 * group_count_, -1);
@@ -240,8 +266,10 @@ std::optional<Captures> PartMatcher::exec(std::string_view input) const {
           pc = ins.x;
           break;
         case Op::Save:
-          stack.push_back({true, ins.x, slots[ins.x]});
-          slots[ins.x] = static_cast<std::int64_t>(sp);
+          if (want_captures) {
+            stack.push_back({true, ins.x, slots[ins.x]});
+            slots[ins.x] = static_cast<std::int64_t>(sp);
+          }
           ++pc;
           break;
         case Op::Match:
@@ -249,6 +277,7 @@ std::optional<Captures> PartMatcher::exec(std::string_view input) const {
             ok = false;
             break;
           }
+          if (!want_captures) return Captures{};
           {
             Captures captures;
             captures.reserve(group_count_);

@@ -58,6 +58,9 @@ std::size_t ill_formed_length(std::string_view s, std::size_t index) {
 }  // namespace
 
 std::string to_usv(std::string_view input) {
+  std::size_t valid = 0;
+  while (valid < input.size() && static_cast<unsigned char>(input[valid]) < 0x80) ++valid;
+  if (valid == input.size()) return std::string(input);
   std::string out;
   out.reserve(input.size());
   for (std::size_t i = 0; i < input.size();) {

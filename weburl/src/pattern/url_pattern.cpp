@@ -25,6 +25,10 @@ struct Component {
     if (compiled) return StdRegexProvider::exec(*compiled, input);
     return matcher.exec(input);
   }
+  bool test(std::string_view input) const {
+    if (compiled) return StdRegexProvider::exec(*compiled, input).has_value();
+    return matcher.test(input);
+  }
 };
 
 // https://urlpattern.spec.whatwg.org/#compile-a-component
@@ -347,9 +351,12 @@ support::Expected<UrlPattern> UrlPattern::create(const UrlPatternInit& init,
   return pattern;
 }
 
-std::optional<UrlPatternResult> UrlPattern::exec(std::string_view input,
-                                                 std::string_view base_url) const {
-  if (!impl_) return std::nullopt;
+namespace {
+
+// The component strings of a parsed address (match steps 13.x), or nothing when the address
+// or its base does not parse.
+std::optional<ComponentInputs> inputs_from_address(std::string_view input,
+                                                   std::string_view base_url) {
   std::optional<Url> base;
   if (!base_url.empty()) {
     base = Url::parse(to_usv(base_url));
@@ -357,34 +364,60 @@ std::optional<UrlPatternResult> UrlPattern::exec(std::string_view input,
   }
   auto url = Url::parse(to_usv(input), base ? &*base : nullptr);
   if (!url) return std::nullopt;
-  ComponentInputs in{std::string(url->scheme()),
-                     url->username(),
-                     url->password(),
-                     url->hostname(),
-                     url->port(),
-                     url->pathname(),
-                     url->query().value_or(""),
-                     url->fragment().value_or("")};
-  return match_components(*impl_->components, std::move(in));
+  return ComponentInputs{std::string(url->scheme()),
+                         url->username(),
+                         url->password(),
+                         url->hostname(),
+                         url->port(),
+                         url->pathname(),
+                         url->query().value_or(""),
+                         url->fragment().value_or("")};
+}
+
+// The component strings of an init record (match steps 12.x).
+std::optional<ComponentInputs> inputs_from_init(const UrlPatternInit& input) {
+  Init empty_strings{"", "", "", "", "", "", "", "", std::nullopt};
+  auto apply_result = process_a_urlpatterninit(to_internal(input), InitType::Url, empty_strings);
+  if (!apply_result) return std::nullopt;
+  Init& r = *apply_result;
+  return ComponentInputs{std::move(*r.protocol), std::move(*r.username), std::move(*r.password),
+                         std::move(*r.hostname), std::move(*r.port),     std::move(*r.pathname),
+                         std::move(*r.search),   std::move(*r.hash)};
+}
+
+bool test_components(const Components& p, const ComponentInputs& in) {
+  return p.protocol.test(in.protocol) && p.username.test(in.username) &&
+         p.password.test(in.password) && p.hostname.test(in.hostname) && p.port.test(in.port) &&
+         p.pathname.test(in.pathname) && p.search.test(in.search) && p.hash.test(in.hash);
+}
+
+}  // namespace
+
+std::optional<UrlPatternResult> UrlPattern::exec(std::string_view input,
+                                                 std::string_view base_url) const {
+  if (!impl_) return std::nullopt;
+  auto in = inputs_from_address(input, base_url);
+  if (!in) return std::nullopt;
+  return match_components(*impl_->components, std::move(*in));
 }
 
 std::optional<UrlPatternResult> UrlPattern::exec(const UrlPatternInit& input) const {
   if (!impl_) return std::nullopt;
-  Init empty_strings{"", "", "", "", "", "", "", "", std::nullopt};
-  auto apply_result = process_a_urlpatterninit(to_internal(input), InitType::Url, empty_strings);
-  if (!apply_result) return std::nullopt;
-  const Init& r = *apply_result;
-  ComponentInputs in{*r.protocol, *r.username, *r.password, *r.hostname,
-                     *r.port,     *r.pathname, *r.search,   *r.hash};
-  return match_components(*impl_->components, std::move(in));
+  auto in = inputs_from_init(input);
+  if (!in) return std::nullopt;
+  return match_components(*impl_->components, std::move(*in));
 }
 
 bool UrlPattern::test(std::string_view input, std::string_view base_url) const {
-  return exec(input, base_url).has_value();
+  if (!impl_) return false;
+  auto in = inputs_from_address(input, base_url);
+  return in && test_components(*impl_->components, *in);
 }
 
 bool UrlPattern::test(const UrlPatternInit& input) const {
-  return exec(input).has_value();
+  if (!impl_) return false;
+  auto in = inputs_from_init(input);
+  return in && test_components(*impl_->components, *in);
 }
 
 namespace {
