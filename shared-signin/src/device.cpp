@@ -76,7 +76,7 @@ support::Status create_dirs(const fs::path& dir) {
     int err = errno;
     struct stat st {};
     if (err == EEXIST && ::stat(partial.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    return support::fail(support::os_error_text(err == EEXIST ? ENOTDIR : err));
+    return support::fail(support::os_error_text(err));
   }
   return {};
 }

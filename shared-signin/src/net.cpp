@@ -185,6 +185,8 @@ support::Expected<RawResponse, NetError> HttpClient::post_json(
   // The header list and the body buffer die here: detach them from the handle.
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+  // The size stays with the handle: reset it first, or the copy would read past "".
+  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
   curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, "");
 
   if (status == 0) return support::Unexpected{NetError::Unavailable};

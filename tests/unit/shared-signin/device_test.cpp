@@ -203,7 +203,7 @@ TEST(SigninLock, DirectoryThatCannotBeMadeIsIo) {
   auto lock = acquire_device_lock(tmp.path() / "file" / "dir", 3s);
   ASSERT_FALSE(lock);
   EXPECT_EQ(lock.error().kind, LockError::Kind::Io);
-  EXPECT_EQ(lock.error().text, "Not a directory (os error 20)");
+  EXPECT_EQ(lock.error().text, "File exists (os error 17)");
 }
 
 // Someone else's directory, or a link to one, in a shared /tmp: no lock, no stamp.

@@ -93,6 +93,15 @@ def main():
     with open(port_file + ".tmp", "w", encoding="ascii") as f:
         f.write(str(server.server_address[1]))
     os.rename(port_file + ".tmp", port_file)
+    # Never outlive the test process, even when it dies without stopping us.
+    parent = os.getppid()
+
+    def watch_parent():
+        while os.getppid() == parent:
+            time.sleep(0.2)
+        os._exit(0)
+
+    threading.Thread(target=watch_parent, daemon=True).start()
     try:
         server.serve_forever(poll_interval=0.05)
     finally:
