@@ -49,6 +49,7 @@ def run(s):
     # Another process holds a fresh lock: "busy" after about 3 s, nothing sent, nothing changed.
     si.working_platform(s)
     si.store_record(s)
+    os.makedirs(s.signin_dir, exist_ok=True)
     lock = os.path.join(s.signin_dir, "device.lock")
     with open(lock, "w") as f:
         f.write("4242\n")
