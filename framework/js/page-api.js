@@ -35,11 +35,13 @@
     } catch (e) {
       return PromiseCtor.reject(String(e && e.message ? e.message : e));
     }
-    return sent.then(function (reply) {
-      // A message the host dropped gets no envelope: it never settles.
-      if (!reply || typeof reply !== 'object') return new PromiseCtor(function () {});
-      if (reply.ok) return reply.value;
-      throw reply.error;
+    return sent.then(function (value) {
+      // A message the host dropped is answered by WebKit with undefined: it never settles.
+      if (value === undefined) return new PromiseCtor(function () {});
+      return value;
+    }, function (error) {
+      // The host's error text arrives wrapped in an Error.
+      throw error && typeof error.message === 'string' ? error.message : String(error);
     });
   }
 

@@ -26,10 +26,92 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
   return std::string(text ? text.get() : "");
 }
 
+// Scalars are made directly: going through the JSON parser costs more than the round trip.
+support::GRef<JSCValue> js_value(JSCContext* context, const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return support::GRef<JSCValue>::adopt(jsc_value_new_null(context));
+    case Json::value_t::boolean:
+      return support::GRef<JSCValue>::adopt(jsc_value_new_boolean(context, value.get<bool>()));
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+      return support::GRef<JSCValue>::adopt(jsc_value_new_number(context, value.get<double>()));
+    case Json::value_t::string: {
+      const auto& text = value.get_ref<const std::string&>();
+      support::GUnique<GBytes> bytes(g_bytes_new(text.data(), text.size()));
+      return support::GRef<JSCValue>::adopt(jsc_value_new_string_from_bytes(context, bytes.get()));
+    }
+    default: {
+      const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+      return support::GRef<JSCValue>::adopt(jsc_value_new_from_json(context, text.c_str()));
+    }
+  }
+}
+
+// A value resolves the page's promise; an error text rejects it (the page API turns
+// WebKit's error back into the plain text).
+struct StrvDeleter {
+  void operator()(char** v) const { g_strfreev(v); }
+};
+using StrvPtr = std::unique_ptr<char*, StrvDeleter>;
+
+Json json_via_text(JSCValue* value) {
+  support::GUnique<char> text(jsc_value_to_json(value, 0));
+  if (!text) return nullptr;
+  Json parsed = Json::parse(text.get(), nullptr, false);
+  return parsed.is_discarded() ? Json(nullptr) : parsed;
+}
+
+// A number as the JSON text of JSON.stringify would read back.
+Json json_number(double d) {
+  if (!std::isfinite(d)) return nullptr;
+  if (d == std::floor(d) && std::fabs(d) < 1e21) {
+    if (d >= 0 && d < 18446744073709551616.0) return static_cast<std::uint64_t>(d);
+    if (d < 0 && d >= -9223372036854775808.0) return static_cast<std::int64_t>(d);
+  }
+  return d;
+}
+
+// The arguments object, read member by member: big strings skip a JSON round of escaping
+// and parsing. Nested values keep the exact JSON semantics of the page's serialisation.
+Json read_args(JSCValue* args) {
+  if (!jsc_value_is_object(args) || jsc_value_is_array(args)) return json_via_text(args);
+  Json out = Json::object();
+  StrvPtr names(jsc_value_object_enumerate_properties(args));
+  for (char** name = names.get(); name && *name; ++name) {
+    auto member = support::GRef<JSCValue>::adopt(jsc_value_object_get_property(args, *name));
+    JSCValue* v = member.get();
+    if (jsc_value_is_string(v)) {
+      support::GUnique<GBytes> bytes(jsc_value_to_string_as_bytes(v));
+      gsize n = 0;
+      const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &n));
+      out[*name] = std::string(data ? data : "", n);
+    } else if (jsc_value_is_number(v)) {
+      out[*name] = json_number(jsc_value_to_double(v));
+    } else if (jsc_value_is_boolean(v)) {
+      out[*name] = bool(jsc_value_to_boolean(v));
+    } else if (jsc_value_is_null(v)) {
+      out[*name] = nullptr;
+    } else if (jsc_value_is_undefined(v) || jsc_value_is_function(v)) {
+      // Left out, as JSON.stringify does.
+    } else {
+      support::GUnique<char> text(jsc_value_to_json(v, 0));
+      if (!text) continue;
+      Json parsed = Json::parse(text.get(), nullptr, false);
+      if (!parsed.is_discarded()) out[*name] = std::move(parsed);
+    }
+  }
+  return out;
+}
+
 void send_reply(const ReplyRef& reply, JSCContext* context, bool ok, const Json& value) {
-  Json envelope = ok ? Json{{"ok", true}, {"value", value}} : Json{{"ok", false}, {"error", value}};
-  const std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
-  auto js = support::GRef<JSCValue>::adopt(jsc_value_new_from_json(context, text.c_str()));
+  if (!ok) {
+    const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+    webkit_script_message_reply_return_error_message(reply.get(), text.c_str());
+    return;
+  }
+  auto js = js_value(context, value);
   if (js) {
     webkit_script_message_reply_return_value(reply.get(), js.get());
   } else {
@@ -57,13 +139,9 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
       inv.args = Json::binary(std::vector<std::uint8_t>(bytes.get(), bytes.get() + n));
     } else {
       auto args = support::GRef<JSCValue>::adopt(jsc_value_object_get_property(message, "args"));
-      if (args && !jsc_value_is_undefined(args.get()) && !jsc_value_is_null(args.get())) {
-        support::GUnique<char> json(jsc_value_to_json(args.get(), 0));
-        if (json) {
-          inv.args = Json::parse(json.get(), nullptr, false);
-          if (inv.args.is_discarded()) inv.args = Json::object();
-        }
-      }
+      // No arguments (undefined or null) read as an empty object.
+      if (args && !jsc_value_is_undefined(args.get()) && !jsc_value_is_null(args.get()))
+        inv.args = read_args(args.get());
     }
   }
   inv.command = command;
@@ -146,18 +224,17 @@ void on_destroy(GtkWidget*, gpointer data) {
 // Files dropped on the window become a page event instead of a navigation to the file.
 void on_drag_data(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
                   GtkSelectionData* data, guint, guint time, gpointer user) {
-  gchar** uris = gtk_selection_data_get_uris(data);
+  StrvPtr uris(gtk_selection_data_get_uris(data));
   if (!uris) return;
   Json paths = Json::array();
   bool all_files = true;
-  for (gchar** u = uris; *u; ++u) {
+  for (gchar** u = uris.get(); *u; ++u) {
     support::GUnique<char> path(g_filename_from_uri(*u, nullptr, nullptr));
     if (!path)
       all_files = false;
     else
       paths.push_back(path.get());
   }
-  g_strfreev(uris);
   if (!all_files || paths.empty()) return;
   g_signal_stop_emission_by_name(widget, "drag-data-received");
   gtk_drag_finish(context, TRUE, FALSE, time);
