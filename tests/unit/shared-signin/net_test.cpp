@@ -224,6 +224,29 @@ TEST_F(NetTest, SilentServerTimesOut) {
   EXPECT_LT(took, std::chrono::seconds(3));
 }
 
+// Once a 2xx head has arrived, a body that does not come whole is a bad reply, not an
+// unreachable platform.
+TEST_F(NetTest, BodyThatDoesNotArriveIsBadReply) {
+  auto options = server.client_options();
+  options.timeout = std::chrono::milliseconds(700);
+  HttpClient impatient(options);
+  const std::string ticket = ticket_json(std::string(kTicket));
+  Reply stalled{200, ticket};
+  stalled.stall_body = true;
+  Reply truncated{200, ticket};
+  truncated.truncate = true;
+  Reply refused{403, ticket};
+  refused.stall_body = true;
+  const std::pair<Reply, NetError> cases[] = {
+      {stalled, NetError::BadReply}, {truncated, NetError::BadReply}, {refused, NetError::Refused}};
+  for (const auto& [reply, error] : cases) {
+    server.reply("/api/sso/ticket", reply);
+    auto got = request_sso_ticket(impatient, kAccess);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), error);
+  }
+}
+
 // A listener that never accepts: the TLS handshake never starts, so the 4 s connect
 // time-out of the production settings ends the request.
 TEST(NetConnectTimeout, HostThatNeverAnswersTakesFourSeconds) {

@@ -7,7 +7,9 @@ Writes the port it listens on to CONTROL_DIR/port. Before every request it reads
 CONTROL_DIR/script.json, a map from path to reply:
     {"/api/sso/ticket": {"status": 200, "body": "{...}", "content_type": "application/json",
                          "hang": false, "redirect": null}}
-A path not in the script is answered 404. "hang": true accepts the request and never answers.
+A path not in the script is answered 404. "hang": true accepts the request and never answers;
+"stall_body": true sends the head and then nothing; "truncate": true announces more body than
+it sends and closes the connection.
 Every request is appended to CONTROL_DIR/requests.jsonl as
     {"method", "path", "headers": [[name, value], ...], "body_b64"}.
 """
@@ -65,9 +67,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if reply.get("redirect"):
             self.send_header("Location", reply["redirect"])
         self.send_header("Content-Type", reply.get("content_type", "application/json"))
-        self.send_header("Content-Length", str(len(payload)))
+        extra = 100 if reply.get("truncate") or reply.get("stall_body") else 0
+        self.send_header("Content-Length", str(len(payload) + extra))
         self.end_headers()
         self.wfile.write(payload)
+        self.wfile.flush()
+        if reply.get("stall_body"):
+            while not stopping.wait(0.1):
+                pass
+        if extra:
+            self.close_connection = True
 
     do_POST = _handle
     do_GET = _handle

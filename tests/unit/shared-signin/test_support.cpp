@@ -165,7 +165,9 @@ void PlatformServer::reply(const std::string& path, const Reply& reply) {
   script_[path] = {{"status", reply.status},
                    {"body", reply.body},
                    {"content_type", reply.content_type},
-                   {"hang", reply.hang}};
+                   {"hang", reply.hang},
+                   {"stall_body", reply.stall_body},
+                   {"truncate", reply.truncate}};
   if (!reply.redirect.empty()) script_[path]["redirect"] = reply.redirect;
   const auto tmp = dir_.path() / "script.json.tmp";
   write_file(tmp, script_.dump());

@@ -40,6 +40,8 @@ struct Reply {
   std::string content_type = "application/json";
   bool hang = false;
   std::string redirect;
+  bool stall_body = false;  // head only, then silence
+  bool truncate = false;    // less body than announced, then the connection closes
 };
 
 // The Python stand-in platform (platform_server.py) on an ephemeral loopback port.
