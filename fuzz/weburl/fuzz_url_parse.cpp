@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "url_parser.h"
 #include "weburl/url.h"
 
 namespace {
@@ -14,6 +15,14 @@ namespace {
 [[noreturn]] void disagree(const char* what, const std::string& a, const std::string& b) {
   std::fprintf(stderr, "%s\n  first:  %s\n  second: %s\n", what, a.c_str(), b.c_str());
   std::abort();
+}
+
+bool same_record(const weburl::Url& a, const weburl::Url& b) {
+  return a.href() == b.href() && a.protocol() == b.protocol() && a.username() == b.username() &&
+         a.password() == b.password() && a.host() == b.host() && a.hostname() == b.hostname() &&
+         a.port_number() == b.port_number() && a.pathname() == b.pathname() &&
+         a.query() == b.query() && a.fragment() == b.fragment() && a.has_host() == b.has_host() &&
+         a.has_opaque_path() == b.has_opaque_path() && a.origin() == b.origin();
 }
 
 void check_fixed_point(const weburl::Url& url) {
@@ -43,6 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   auto url = weburl::Url::parse(input);
+  // The fast path and the state machine must build the same record.
+  weburl::Url general;
+  const bool general_ok = weburl::UrlParser::parse_general(input, nullptr, general);
+  if (general_ok != url.has_value())
+    disagree("fast path and state machine disagree on failure", std::string(input), "");
+  if (url && !same_record(general, *url))
+    disagree("fast path and state machine disagree", url->href(), general.href());
   if (url) {
     check_fixed_point(*url);
     // Setters must not break the record; their result is a URL again.

@@ -53,6 +53,8 @@ std::string_view view(const std::string& b, std::uint32_t from, std::uint32_t to
 std::optional<Url> Url::parse(std::string_view input, const Url* base) {
   try {
     if (input.size() > kMaxHref / 4) return std::nullopt;
+    Url fast;
+    if (UrlParser::try_fast_parse(input, fast)) return fast;
     ReleaseScratchUrl release(input.size() + (base != nullptr ? base->buffer_.size() : 0));
     UrlRecord& url = scratch_url();
     url.clear();

@@ -844,4 +844,130 @@ void UrlParser::from_record(const UrlRecord& in, Url& out) {
   out.has_fragment_ = in.has_fragment;
 }
 
+namespace {
+
+// Host bytes the fast path takes as they are (after lower-casing).
+constexpr std::array<bool, 256> kFastHost = [] {
+  std::array<bool, 256> t{};
+  for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = true;
+  for (int c = 'a'; c <= 'z'; ++c) t[static_cast<std::size_t>(c)] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = true;
+  t['-'] = t['.'] = t['_'] = true;
+  return t;
+}();
+
+}  // namespace
+
+bool UrlParser::parse_general(std::string_view input, const Url* base, Url& out) {
+  thread_local UrlRecord record;
+  record.clear();
+  if (!basic_parse(input, base, record, std::nullopt)) return false;
+  from_record(record, out);
+  return true;
+}
+
+bool UrlParser::try_fast_parse(std::string_view in, Url& out) {
+  const std::size_t n = in.size();
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(in[i]); };
+  if (n < 4 || !is_ascii_alpha(at(0))) return false;
+  // Scheme: one of the special schemes with an authority, then "://".
+  char scheme[6];
+  std::size_t i = 0;
+  while (i < n && i < 6 && is_ascii_alpha(at(i))) {
+    scheme[i] = static_cast<char>(ascii_lower(at(i)));
+    ++i;
+  }
+  const std::string_view scheme_view(scheme, i);
+  const int scheme_port = special_scheme_port(scheme_view);
+  if (scheme_port <= 0) return false;  // not special, or "file"
+  if (i + 3 > n || in[i] != ':' || in[i + 1] != '/' || in[i + 2] != '/') return false;
+  const std::size_t host_begin = i + 3;
+  std::size_t p = host_begin;
+  while (p < n && kFastHost[at(p)]) ++p;
+  const std::size_t host_end = p;
+  if (host_end == host_begin) return false;
+  if (p < n && in[p] != ':' && in[p] != '/' && in[p] != '?' && in[p] != '#') return false;
+  // Port: digits only; an empty port is no port.
+  std::optional<std::uint16_t> port;
+  if (p < n && in[p] == ':') {
+    ++p;
+    std::uint32_t value = 0;
+    std::size_t digits = 0;
+    while (p < n && is_ascii_digit(at(p))) {
+      value = value * 10 + static_cast<std::uint32_t>(at(p) - '0');
+      if (value > 65535) return false;
+      ++p;
+      ++digits;
+    }
+    if (p < n && in[p] != '/' && in[p] != '?' && in[p] != '#') return false;
+    if (digits > 0 && static_cast<int>(value) != scheme_port)
+      port = static_cast<std::uint16_t>(value);
+  }
+  // Path: nothing to encode, no backslash or percent sign, no segment starting with a dot.
+  const std::size_t path_begin = p;
+  while (p < n && in[p] != '?' && in[p] != '#') {
+    unsigned char c = at(p);
+    if (c == '\\' || c == '%' || detail::in_set(c, detail::kPath)) return false;
+    if (c == '.' && in[p - 1] == '/') return false;
+    ++p;
+  }
+  const std::size_t path_end = p;
+  std::size_t query_begin = p, query_end = p;
+  if (p < n && in[p] == '?') {
+    query_begin = ++p;
+    while (p < n && in[p] != '#') {
+      if (detail::in_set(at(p), detail::kSpecialQuery)) return false;
+      ++p;
+    }
+    query_end = p;
+  }
+  std::size_t fragment_begin = p;
+  const bool has_fragment = p < n && in[p] == '#';
+  if (has_fragment) {
+    fragment_begin = ++p;
+    for (; p < n; ++p)
+      if (detail::in_set(at(p), detail::kFragment)) return false;
+  }
+  const bool has_query = query_begin != path_end;
+  // A host ending in a number is an IPv4 address or fails; case does not change the answer.
+  if (detail::ends_in_a_number(in.substr(host_begin, host_end - host_begin))) return false;
+
+  std::string& b = out.buffer_;
+  b.clear();
+  b.reserve(n + 8);
+  b.append(scheme_view);
+  out.scheme_end_ = static_cast<std::uint32_t>(b.size());
+  b.append("://");
+  out.username_end_ = out.host_start_ = static_cast<std::uint32_t>(b.size());
+  for (std::size_t k = host_begin; k < host_end; ++k)
+    b.push_back(static_cast<char>(ascii_lower(at(k))));
+  out.host_end_ = static_cast<std::uint32_t>(b.size());
+  if (port) {
+    b.push_back(':');
+    b.append(std::to_string(*port));
+  }
+  out.port_end_ = out.path_start_ = static_cast<std::uint32_t>(b.size());
+  if (path_begin == path_end)
+    b.push_back('/');
+  else
+    b.append(in.substr(path_begin, path_end - path_begin));
+  out.query_start_ = static_cast<std::uint32_t>(b.size());
+  if (has_query) {
+    b.push_back('?');
+    b.append(in.substr(query_begin, query_end - query_begin));
+  }
+  out.fragment_start_ = static_cast<std::uint32_t>(b.size());
+  if (has_fragment) {
+    b.push_back('#');
+    b.append(in.substr(fragment_begin));
+  }
+  out.port_ = port;
+  out.has_host_ = true;
+  out.opaque_path_ = false;
+  out.has_query_ = has_query;
+  out.has_fragment_ = has_fragment;
+  out.detached_credentials_.clear();
+  return true;
+}
+
 }  // namespace weburl

@@ -34,6 +34,11 @@ class UrlParser {
   static bool basic_parse(std::string_view input, const Url* base, UrlRecord& url,
                           std::optional<ParserState> state_override);
   static void to_record(const Url& in, UrlRecord& out);
+  // The common absolute http(s)/ws(s)/ftp URL that needs no change but lower-casing, written
+  // straight into out. False (out untouched) for anything else, which takes the state machine.
+  static bool try_fast_parse(std::string_view input, Url& out);
+  // The state machine alone, without the fast path (the fuzzer compares the two).
+  static bool parse_general(std::string_view input, const Url* base, Url& out);
 
  private:
   struct BaseView;

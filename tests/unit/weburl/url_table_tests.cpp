@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "url_parser.h"
 #include "weburl/url.h"
 
 namespace {
@@ -78,6 +79,18 @@ TEST(weburl_url_table, Parsing) {
       ASSERT_TRUE(base.has_value()) << "base does not parse";
     }
     auto url = weburl::Url::parse(input.view(), base ? &*base : nullptr);
+    // The fast path for plain absolute URLs must build what the state machine builds.
+    weburl::Url general;
+    bool general_ok =
+        weburl::UrlParser::parse_general(input.view(), base ? &*base : nullptr, general);
+    ASSERT_EQ(general_ok, url.has_value());
+    if (url) {
+      EXPECT_EQ(general.href(), url->href());
+      EXPECT_EQ(general.host(), url->host());
+      EXPECT_EQ(general.pathname(), url->pathname());
+      EXPECT_EQ(general.query(), url->query());
+      EXPECT_EQ(general.fragment(), url->fragment());
+    }
     if (c.value("failure", false)) {
       EXPECT_FALSE(url.has_value()) << "parsed as " << (url ? url->href() : "");
       continue;
