@@ -40,6 +40,9 @@ class DeviceLock {
   bool held_ = false;
 };
 
+// Releasing by name; the guard's destructor does the same.
+inline void release_device_lock(DeviceLock& guard) { guard.release(); }
+
 inline constexpr std::chrono::milliseconds kLockWait{3000};
 
 // Takes the lock, waiting up to `wait` (at least one attempt). Refuses a directory that is a
