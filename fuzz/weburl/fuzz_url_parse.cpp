@@ -1,5 +1,6 @@
-// Arbitrary bytes must parse without a crash, and every serialisation must be a fixed point:
-// parsing an href again gives the same href. Disagreement aborts.
+// Arbitrary bytes must parse without a crash, the fast path must build what the state machine
+// builds, and every serialisation must be a fixed point: parsing an href again gives the same
+// href. Disagreement aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
