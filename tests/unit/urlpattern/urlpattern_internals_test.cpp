@@ -1,6 +1,7 @@
 // The pieces behind URL patterns: part lists and what they generate, the regular expression
 // translation for std::regex, and the direct matcher against the regular expression engine.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <fstream>
@@ -122,10 +123,30 @@ TEST(urlpattern_regex, LongInputIsNoMatchNotACrash) {
   deep += "a" + std::string(5000, ')');
   EXPECT_FALSE(StdRegexProvider::compile(deep, false));
 
-  auto re = StdRegexProvider::compile("^(\\d+)(.*)$", false);
+  // Several frames per character: this needs far more than a small thread stack has.
+  auto re = StdRegexProvider::compile("^(.*)$", false);
   ASSERT_TRUE(re) << re.error();
   std::string input(StdRegexProvider::kMaxInputLength, '1');
-  ASSERT_TRUE(StdRegexProvider::exec(*re, input));
+  struct Job {
+    const StdRegexProvider::Compiled* re;
+    const std::string* input;
+    std::optional<Captures> result;
+  } job{&*re, &input, std::nullopt};
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 128 * 1024), 0);
+  pthread_t thread;
+  auto body = [](void* arg) -> void* {
+    auto* j = static_cast<Job*>(arg);
+    j->result = StdRegexProvider::exec(*j->re, *j->input);
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, &job), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  std::optional<Captures>& result = job.result;
+  ASSERT_TRUE(result);
+  EXPECT_EQ((*result)[0], input);
   input += '1';
   EXPECT_FALSE(StdRegexProvider::exec(*re, input));
 }

@@ -1,6 +1,8 @@
 // std::regex as the engine for components with "(regexp)" groups.
 #include "pattern/regex_provider.h"
 
+#include <pthread.h>
+
 #include <vector>
 
 namespace weburl::pattern {
@@ -298,8 +300,9 @@ support::Expected<StdRegexProvider::Compiled> StdRegexProvider::compile(std::str
   }
 }
 
-std::optional<Captures> StdRegexProvider::exec(const Compiled& re, std::string_view input) {
-  if (!re.re || input.size() > kMaxInputLength) return std::nullopt;
+namespace {
+
+std::optional<Captures> run_regex(const StdRegexProvider::Compiled& re, std::string_view input) {
   std::match_results<std::string_view::const_iterator> m;
   try {
     if (!std::regex_search(input.begin(), input.end(), m, *re.re)) return std::nullopt;
@@ -315,6 +318,41 @@ std::optional<Captures> StdRegexProvider::exec(const Compiled& re, std::string_v
       captures.emplace_back(std::nullopt);
   }
   return captures;
+}
+
+struct HelperJob {
+  const StdRegexProvider::Compiled* re;
+  std::string_view input;
+  std::optional<Captures> result;
+};
+
+void* run_helper_job(void* arg) {
+  auto* job = static_cast<HelperJob*>(arg);
+  job->result = run_regex(*job->re, job->input);
+  return nullptr;
+}
+
+// Runs the match on a thread whose stack is large enough; no match if none can be started.
+std::optional<Captures> run_regex_on_big_stack(const StdRegexProvider::Compiled& re,
+                                               std::string_view input) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return std::nullopt;
+  HelperJob job{&re, input, std::nullopt};
+  pthread_t thread;
+  bool started = pthread_attr_setstacksize(&attr, StdRegexProvider::kHelperStackBytes) == 0 &&
+                 pthread_create(&thread, &attr, run_helper_job, &job) == 0;
+  pthread_attr_destroy(&attr);
+  if (!started) return std::nullopt;
+  pthread_join(thread, nullptr);
+  return std::move(job.result);
+}
+
+}  // namespace
+
+std::optional<Captures> StdRegexProvider::exec(const Compiled& re, std::string_view input) {
+  if (!re.re || input.size() > kMaxInputLength) return std::nullopt;
+  if (input.size() <= kInlineInputLength) return run_regex(re, input);
+  return run_regex_on_big_stack(re, input);
 }
 
 }  // namespace weburl::pattern

@@ -33,9 +33,12 @@ struct StdRegexProvider {
   };
   using regex_type = Compiled;
 
-  // libstdc++ matches by recursion, one level per input character: longer component
-  // strings are not run through it (no match) so that no page address can exhaust a stack.
-  static constexpr std::size_t kMaxInputLength = 4096;
+  // libstdc++ matches by recursion, several frames per input character (up to ~1 KiB). Short
+  // strings run on the caller's stack; longer ones on a helper thread with a stack of its own;
+  // longer still are not run at all (no match), so no page address can exhaust a stack.
+  static constexpr std::size_t kInlineInputLength = 256;
+  static constexpr std::size_t kMaxInputLength = 16384;
+  static constexpr std::size_t kHelperStackBytes = std::size_t{64} << 20;
 
   static support::Expected<Compiled> compile(std::string_view source, bool ignore_case);
   static std::optional<Captures> exec(const Compiled& re, std::string_view input);
