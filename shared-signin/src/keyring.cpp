@@ -182,11 +182,23 @@ support::Status store_record_secret(const SigninContext& context, std::string_vi
   if (!entry->collection) return support::fail("there is no default collection");
   auto items = find_items(context, *entry, /*load_secrets=*/false);
   if (!items) return support::fail(items.error());
-  SUPPORT_TRY(delete_items(*items));
 
-  support::GUnique<GHashTable> attrs(new_attributes(context));
   ValuePtr value(
       secret_value_new(std::string(json).c_str(), static_cast<gssize>(json.size()), "text/plain"));
+  if (items->list != nullptr) {
+    // Replace the secret in place, so a failure never leaves the entry empty, then drop
+    // any further items (other writers may have made more than one).
+    auto* first = static_cast<SecretItem*>(items->list->data);
+    GErrorOut err;
+    if (!secret_item_set_secret_sync(first, value.get(), nullptr, err.out()))
+      return support::fail(error_text(err, "cannot store the secret"));
+    ItemList rest(items->list->next);
+    if (rest.list != nullptr) rest.list->prev = nullptr;
+    items->list->next = nullptr;
+    return delete_items(rest);
+  }
+
+  support::GUnique<GHashTable> attrs(new_attributes(context));
   GErrorOut err;
   GRef<SecretItem> item = GRef<SecretItem>::adopt(secret_item_create_sync(
       entry->collection.get(), entry_schema(), attrs.get(), "Vebro desktop sign-in", value.get(),
