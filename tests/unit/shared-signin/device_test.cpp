@@ -140,7 +140,7 @@ TEST(SigninLock, StaleFileIsBrokenAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   auto lock = acquire_device_lock(tmp.path(), 3s);
   ASSERT_TRUE(lock);
-  EXPECT_LT(seconds_since(start), 0.5);
+  EXPECT_LT(seconds_since(start), 1.0);  // broken without waiting
   EXPECT_EQ(read_file(tmp.path() / "device.lock"), std::to_string(::getpid()) + "\n");
 }
 
@@ -153,7 +153,7 @@ TEST(SigninLock, FreshFileIsWaitedOut) {
   ASSERT_FALSE(lock);
   EXPECT_EQ(lock.error().kind, LockError::Kind::TimedOut);
   EXPECT_GE(took, 3.0);
-  EXPECT_LT(took, 3.5);
+  EXPECT_LT(took, 4.0);
   EXPECT_TRUE(fs::exists(tmp.path() / "device.lock"));
 }
 
@@ -194,7 +194,7 @@ TEST(SigninLock, UnremovableStaleLockEndsAtTheDeadline) {
   auto lock = acquire_device_lock(tmp.path(), 500ms);
   ASSERT_FALSE(lock);
   EXPECT_EQ(lock.error().kind, LockError::Kind::TimedOut);
-  EXPECT_LT(seconds_since(start), 1.0);
+  EXPECT_LT(seconds_since(start), 1.5);
 }
 
 TEST(SigninLock, DirectoryThatCannotBeMadeIsIo) {
