@@ -47,14 +47,18 @@ InstallerKind installer_kind(std::string_view name) {
   return InstallerKind::kOther;
 }
 
-int base64_value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
+// Values of the base64 alphabet; kSkip for the white space that is left out, kEnd for "=".
+constexpr std::int8_t kBad = -1, kSkip = -2, kEnd = -3;
+constexpr std::array<std::int8_t, 256> kBase64 = [] {
+  std::array<std::int8_t, 256> table{};
+  table.fill(kBad);
+  const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (int i = 0; i < 64; ++i)
+    table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+  for (char c : {' ', '\t', '\n', '\r'}) table[static_cast<unsigned char>(c)] = kSkip;
+  table['='] = kEnd;
+  return table;
+}();
 
 support::Unexpected<std::string> os_error(int err) {
   return support::fail(support::os_error_text(err));
@@ -91,22 +95,40 @@ fw::Expected<std::string> installer_name(std::string_view filename) {
 }
 
 fw::Expected<std::string> decode_base64(std::string_view data) {
-  std::string out;
-  out.reserve(data.size() / 4 * 3 + 3);
+  // Chunks are large and decoded on the main thread: the common run of four plain characters
+  // goes through at once, everything else one character at a time.
+  std::string out(data.size() / 4 * 3 + 3, '\0');
+  std::size_t n = 0;
+  const auto* in = reinterpret_cast<const unsigned char*>(data.data());
+  const std::size_t size = data.size();
   std::uint32_t bits = 0;
   int count = 0;
-  for (char c : data) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
-    if (c == '=') break;
-    const int v = base64_value(c);
-    if (v < 0) return support::fail("bad base64");
+  std::size_t i = 0;
+  while (i < size) {
+    if (count == 0 && i + 4 <= size) {
+      const int a = kBase64[in[i]], b = kBase64[in[i + 1]], c = kBase64[in[i + 2]],
+                d = kBase64[in[i + 3]];
+      if ((a | b | c | d) >= 0) {
+        const std::uint32_t v = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
+        out[n++] = static_cast<char>(v >> 16);
+        out[n++] = static_cast<char>(v >> 8);
+        out[n++] = static_cast<char>(v);
+        i += 4;
+        continue;
+      }
+    }
+    const int v = kBase64[in[i++]];
+    if (v == kSkip) continue;
+    if (v == kEnd) break;
+    if (v == kBad) return support::fail("bad base64");
     bits = (bits << 6) | static_cast<std::uint32_t>(v);
     count += 6;
     if (count >= 8) {
       count -= 8;
-      out += static_cast<char>((bits >> count) & 0xFF);
+      out[n++] = static_cast<char>((bits >> count) & 0xFF);
     }
   }
+  out.resize(n);
   return out;
 }
 

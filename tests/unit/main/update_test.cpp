@@ -81,7 +81,11 @@ TEST(main_decode_base64, StandardAlphabetPaddingAndWhiteSpace) {
       {" Q U\tJ\nD\r", "ABC", true},
       {"+/+/", "\xfb\xff\xbf", true},
       {"AAEC", std::string("\x00\x01\x02", 3), true},
+      {"QU JDQU\nJD", "ABCABC", true},
+      {"QUJDQQ==QUJD", "ABCA", true},
+      {"QUJDQ=UJD", "ABC", true},
       {"QUJD!", "bad base64", false},
+      {"QUJ!QUJD", "bad base64", false},
       {"QU-D", "bad base64", false},
       {"QU_D", "bad base64", false},
       {"QUJD\f", "bad base64", false},
@@ -90,6 +94,47 @@ TEST(main_decode_base64, StandardAlphabetPaddingAndWhiteSpace) {
     const auto got = decode_base64(c.data);
     ASSERT_EQ(static_cast<bool>(got), c.ok) << c.data;
     EXPECT_EQ(c.ok ? *got : got.error(), c.expected) << c.data;
+  }
+}
+
+// Runs of four plain characters take a shortcut; random texts with white space, padding and
+// stray characters must decode exactly as one character at a time does.
+TEST(main_decode_base64, SameAsOneCharacterAtATime) {
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const auto reference = [&](std::string_view text) -> std::optional<std::string> {
+    std::string out;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+      if (c == '=') break;
+      const auto at = alphabet.find(c);
+      if (at == std::string::npos) return std::nullopt;
+      bits = bits << 6 | static_cast<std::uint32_t>(at);
+      count += 6;
+      if (count >= 8) {
+        count -= 8;
+        out += static_cast<char>(bits >> count & 0xFF);
+      }
+    }
+    return out;
+  };
+  const std::string extra = alphabet + alphabet + alphabet + " \n\t\r=*";
+  std::uint32_t seed = 7;
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    seed = seed * 1103515245u + 12345u;
+    const std::size_t length = (seed >> 16) % 40;
+    for (std::size_t i = 0; i < length; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text += extra[(seed >> 16) % extra.size()];
+    }
+    const auto want = reference(text);
+    const auto got = decode_base64(text);
+    ASSERT_EQ(static_cast<bool>(got), want.has_value()) << text;
+    if (want) {
+      EXPECT_EQ(*got, *want) << text;
+    }
   }
 }
 
