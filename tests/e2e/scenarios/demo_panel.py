@@ -1,5 +1,5 @@
-"""The demo panel of tools/demo works: its buttons reach the commands, none is refused, and the
-update download moves the progress bar."""
+"""The demo panel of tools/demo works: its buttons reach the commands, none is refused, the
+update download moves the progress bar and sign-in mints a record."""
 
 import os
 
@@ -21,7 +21,7 @@ SELFTEST = """
     return log.children.length > before ? log.firstElementChild.textContent : "no reply";
   }
   const replies = {};
-  for (const cmd of ["vebro_app_ready", "tts_available", "vebro_signin_state"]) {
+  for (const cmd of ["vebro_app_ready", "tts_available", "vebro_signin_state", "vebro_signin_mint"]) {
     replies[cmd] = await click('button[data-cmd="' + cmd + '"]');
   }
   replies.tts_speak = await click("#speak");
@@ -40,7 +40,7 @@ def run(s):
     with open(os.path.join(os.path.dirname(HARNESS_JS), "demo.html"), encoding="utf-8") as f:
         html = f.read().replace("{{APP_HOST}}", hosts.APP).replace("</body>", SELFTEST + "</body>")
     s.platform.page(hosts.PANEL_PATH, html, host=hosts.APP)
-    app = s.start_app(env={"VEBRO_SHARED_SIGNIN": "0"})
+    app = s.start_app()  # with the shared sign-in on, as tools/demo runs it
     got = s.platform.wait_report("demo", timeout=20)
     for what, line in got["replies"].items():
         check(line != "no reply", "%s: the demo log shows no reply" % what)
@@ -50,4 +50,6 @@ def run(s):
         equal(got["progress"], 100, "progress bar after the download")
     if "not found" not in got["replies"]["tts_speak"]:
         s.wait_calls("spd-say")
+    if "not found" not in got["replies"]["vebro_signin_mint"]:
+        check(s.keyring_lookup(hosts.SIGNIN_ENTRY), "a minted record in the keyring")
     app.expect_running()
