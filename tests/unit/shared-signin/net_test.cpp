@@ -168,7 +168,7 @@ TEST_F(NetTest, TextsAreSentExactlyAsGiven) {
   EXPECT_EQ(got[1].header("Authorization"), "Bearer  spaced token ");
 }
 
-TEST_F(NetTest, BadHeaderValueNeverReachesTheServer) {
+TEST_F(NetTest, UnsendableTextsNeverReachTheServer) {
   server.reply("/api/sso/ticket", {200, ticket_json(std::string(kTicket))});
   for (const std::string& token :
        {std::string("abc\r\nX-Injected: 1"), std::string("abc\ndef"), std::string("a\0b", 3)}) {
@@ -176,6 +176,10 @@ TEST_F(NetTest, BadHeaderValueNeverReachesTheServer) {
     ASSERT_FALSE(ticket);
     EXPECT_EQ(ticket.error(), NetError::Unavailable);
   }
+  // Not UTF-8: no JSON body can carry it.
+  auto session = exchange_ticket_for_session(client, "ticket-\xff-0123456789");
+  ASSERT_FALSE(session);
+  EXPECT_EQ(session.error(), NetError::Unavailable);
   EXPECT_TRUE(server.requests().empty());
 }
 
