@@ -41,7 +41,9 @@ class DeviceLock {
 };
 
 // Releasing by name; the guard's destructor does the same.
-inline void release_device_lock(DeviceLock& guard) { guard.release(); }
+inline void release_device_lock(DeviceLock& guard) {
+  guard.release();
+}
 
 inline constexpr std::chrono::milliseconds kLockWait{3000};
 
