@@ -3,6 +3,8 @@
 
   run.py [--calvory PATH] [--keep] [--logs DIR] SCENARIO...
       runs scenarios by name (files in scenarios/) or path; exit 0 passed, 77 skipped, 1 failed
+  run.py --all [--calvory PATH]
+      runs every scenario, one after the other (CTest runs them in parallel)
   run.py --list
       lists the scenarios
 
@@ -276,6 +278,7 @@ def main():
     p.add_argument("--logs", default=os.path.join(HERE, "..", "..", "build", "e2e-logs"),
                    help="where --keep puts the logs (default build/e2e-logs in the source tree)")
     p.add_argument("--list", action="store_true", help="list the scenarios")
+    p.add_argument("--all", action="store_true", help="run every scenario, one after the other")
     p.add_argument("--host-display", action="store_true", help="show the windows on $DISPLAY, not a private Xvfb")
     p.add_argument("--inner", help=argparse.SUPPRESS)
     p.add_argument("--session", help=argparse.SUPPRESS)
@@ -284,15 +287,17 @@ def main():
     args = p.parse_args()
     if args.list:
         for n in scenario_names():
-            doc = (load(n).__doc__ or "").strip().splitlines()
-            print("%-28s %s" % (n, doc[0] if doc else ""))
+            doc = " ".join((load(n).__doc__ or "").strip().split("\n\n")[0].split())
+            print("%-30s %s" % (n, doc))
         return 0
     if args.inner:
         return run_inner(args)
     if args.session:
         return run_session(args)
+    if args.all:
+        args.scenarios = scenario_names()
     if not args.scenarios:
-        p.error("name one or more scenarios (--list shows them)")
+        p.error("name one or more scenarios (--list shows them) or give --all")
     return run_outer(args)
 
 
