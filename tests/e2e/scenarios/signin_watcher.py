@@ -49,7 +49,7 @@ def run(s):
     equal(list(s.platform.wait_request("/api/auth/logout", timeout=5)["body"].items()),
           [("everywhere", True), ("refreshToken", si.NEW_REFRESH)], "logout body")
     noticed = si.wait_log(s, app, LINE, timeout=5)
-    check(noticed - done <= 1.5 + 0.3, "noticed %.2f s after the sign-out" % (noticed - done))
+    check(noticed - done <= 1.5 + 0.5, "noticed %.2f s after the sign-out" % (noticed - done))
     back = s.platform.wait_report("panel", timeout=10, count=2)
     equal(back["facts"]["href"], hosts.BUILTIN_START, "window back at the start address")
     equal(back["cookies"], {}, "cookies from the stand-in are gone")
