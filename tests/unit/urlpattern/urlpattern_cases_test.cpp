@@ -23,7 +23,7 @@ json load(const char* file) {
 // Each input lives in a buffer of its exact size, so that over-reads show under ASan.
 struct ExactBuffer {
   explicit ExactBuffer(const std::string& s)
-      : data(new char[s.size() ? s.size() : 1]), size(s.size()) {
+      : data(std::make_unique<char[]>(s.size() ? s.size() : 1)), size(s.size()) {
     s.copy(data.get(), s.size());
   }
   std::string_view view() const { return {data.get(), size}; }

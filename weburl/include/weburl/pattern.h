@@ -7,7 +7,7 @@
 // Matching: components without "(regexp)" groups are matched directly against their part list
 // (linear in the input, any length). Components with such groups run on std::regex (ECMAScript
 // grammar, on UTF-8 bytes), which refuses at construction what it cannot do (lookbehind, named
-// groups, \p{...}, \u{...} and non-ASCII escapes, class set operations, \q{...}, inline
+// groups, \p{...}, escapes of non-ASCII characters, class set operations, \q{...}, inline
 // modifiers) and does not match component strings longer than 16384 bytes. Component strings
 // are ASCII once parsed or canonicalised, so matching by bytes gives the standard's results.
 #include <map>

@@ -24,7 +24,7 @@ concept RegexProvider = requires(std::string_view source, bool ignore_case,
 
 // std::regex (ECMAScript grammar, on bytes). Features of the "v" flag that it lacks are
 // refused at compile time with a message saying which: lookbehind, named groups and named
-// back-references, Unicode property escapes, \u{...} and non-ASCII escapes, class set
+// back-references, Unicode property escapes, escapes of non-ASCII characters, class set
 // operations and nested classes, string literals in classes, inline modifiers.
 struct StdRegexProvider {
   struct Compiled {
