@@ -160,12 +160,15 @@ class Sandbox:
         os.unlink(os.path.join(self.bin, name))
 
     def calls(self, name):
-        """The argv lists the stand-in program was called with, in order."""
+        """The argv lists the stand-in program was called with, in the order the caller started
+        them. Two programs started back to back may write their lines in either order, but the
+        sandbox's own PID namespace hands out process ids in order of creation."""
         try:
             with open(os.path.join(self.logs, name + ".jsonl")) as f:
-                return [json.loads(line)["argv"] for line in f if line.strip()]
+                entries = [json.loads(line) for line in f if line.strip()]
         except FileNotFoundError:
             return []
+        return [e["argv"] for e in sorted(entries, key=lambda e: e["pid"])]
 
     def wait_calls(self, name, count=1, timeout=10.0):
         self.wait_for(lambda: len(self.calls(name)) >= count, timeout, "%d call(s) of %s" % (count, name))
