@@ -53,12 +53,15 @@ def run(s):
                                                   "invalid type: string \"fast\", expected f32"}, "a string rate")
     equal(got["noText"], {"ok": False, "error": "invalid args `text` for command `tts_speak`: "
                                                  "command tts_speak missing required key text"}, "no text")
-    equal(s.wait_calls("spd-say", 9)[2:], [
-        ["-C"], ["-r", "0", "-l", "en", "--", "hello"],
-        ["-C"], ["-r", "-90", "--", "slow"],
-        ["-C"], ["-r", "100", "-l", "de", "--", "fast"],
-        ["-C"],
-    ], "calls after the blank text")
+    # The speaking process is not waited for, so its record may land after the next "-C".
+    calls = s.wait_calls("spd-say", 9)[2:]
+    equal([c for c in calls if c != ["-C"]], [
+        ["-r", "0", "-l", "en", "--", "hello"],
+        ["-r", "-90", "--", "slow"],
+        ["-r", "100", "-l", "de", "--", "fast"],
+    ], "texts spoken after the blank one")
+    equal(calls.count(["-C"]), 4, "a stop before each text, and tts_stop")
+    equal(calls[0], ["-C"], "the blank text ran nothing, the next text starts with a stop")
 
     s.remove_stub("spd-say")
     s.platform.set_flag("removed")
