@@ -158,6 +158,16 @@ TEST_F(SpeechProcess, WithoutTheProgramNoBackendAndAvailabilityIsProbedOnce) {
   EXPECT_FALSE(tts_available());  // the first answer stands for the process
 }
 
+TEST_F(SpeechProcess, StartFailureAnswersTheOsText) {
+  // Found on PATH, but its interpreter is missing: the start itself fails.
+  const fs::path stub = dir_ / "bin" / "spd-say";
+  std::ofstream(stub) << "#!/no/such/interpreter\n";
+  fs::permissions(stub, fs::perms::owner_all);
+  const auto spoken = tts_speak("hello", std::nullopt, 1.0f);
+  ASSERT_FALSE(spoken);
+  EXPECT_EQ(spoken.error(), "No such file or directory (os error 2)");
+}
+
 TEST_F(SpeechProcess, ProgramsStartedWithoutShellAndErrorsAreOsTexts) {
   const auto missing = start_program({"no-such-program-here"}, ChildOutput::kDiscard);
   ASSERT_FALSE(missing);
