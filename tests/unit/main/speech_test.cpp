@@ -72,7 +72,7 @@ TEST(main_speak_arguments, RateThenLanguageThenTextAfterEndOfOptions) {
 
 // A PATH with `which` and, when asked for, a recording spd-say; each call of the stand-in
 // appends its arguments, each ended by \x1f, and \x1e after the call.
-class SpeechProcess : public ::testing::Test {
+class main_speech_process : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("speech-test-" + std::to_string(::getpid()));
@@ -122,7 +122,7 @@ class SpeechProcess : public ::testing::Test {
   fs::path dir_, log_;
 };
 
-TEST_F(SpeechProcess, SpeakStopsThenSpeaksWithExactlyTheArguments) {
+TEST_F(main_speech_process, SpeakStopsThenSpeaksWithExactlyTheArguments) {
   install_stub();
   EXPECT_EQ(find_tts_program(), std::optional<std::string>("spd-say"));
   std::string text = "-h --help; $(touch /tmp/x) ";
@@ -138,7 +138,7 @@ TEST_F(SpeechProcess, SpeakStopsThenSpeaksWithExactlyTheArguments) {
   EXPECT_EQ(wait_calls(3).back(), (Args{"-C"}));
 }
 
-TEST_F(SpeechProcess, BlankTextRunsNothing) {
+TEST_F(main_speech_process, BlankTextRunsNothing) {
   install_stub();
   for (const char* text : {"", "   ", "\t\n \u3000"})
     EXPECT_TRUE(tts_speak(text, std::nullopt, 1.0f));
@@ -146,7 +146,7 @@ TEST_F(SpeechProcess, BlankTextRunsNothing) {
   EXPECT_TRUE(calls().empty());
 }
 
-TEST_F(SpeechProcess, WithoutTheProgramNoBackendAndAvailabilityIsProbedOnce) {
+TEST_F(main_speech_process, WithoutTheProgramNoBackendAndAvailabilityIsProbedOnce) {
   EXPECT_EQ(find_tts_program(), std::nullopt);
   const auto spoken = tts_speak("   ", std::nullopt, 1.0f);
   ASSERT_FALSE(spoken);
@@ -158,7 +158,7 @@ TEST_F(SpeechProcess, WithoutTheProgramNoBackendAndAvailabilityIsProbedOnce) {
   EXPECT_FALSE(tts_available());  // the first answer stands for the process
 }
 
-TEST_F(SpeechProcess, StartFailureAnswersTheOsText) {
+TEST_F(main_speech_process, StartFailureAnswersTheOsText) {
   // Found on PATH, but its interpreter is missing: the start itself fails.
   const fs::path stub = dir_ / "bin" / "spd-say";
   std::ofstream(stub) << "#!/no/such/interpreter\n";
@@ -168,7 +168,7 @@ TEST_F(SpeechProcess, StartFailureAnswersTheOsText) {
   EXPECT_EQ(spoken.error(), "No such file or directory (os error 2)");
 }
 
-TEST_F(SpeechProcess, ProgramsStartedWithoutShellAndErrorsAreOsTexts) {
+TEST_F(main_speech_process, ProgramsStartedWithoutShellAndErrorsAreOsTexts) {
   const auto missing = start_program({"no-such-program-here"}, ChildOutput::kDiscard);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");

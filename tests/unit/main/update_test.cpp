@@ -160,7 +160,7 @@ TEST(main_path_text, InvalidUtf8Replaced) {
   EXPECT_EQ(path_text("\xed\xa0\x80"), "\uFFFD\uFFFD\uFFFD");  // surrogates are not UTF-8
 }
 
-class UpdateDownload : public ::testing::Test {
+class main_update_download : public ::testing::Test {
  protected:
   void SetUp() override {
     tmp_ = fs::temp_directory_path() / ("update-test-" + std::to_string(::getpid()));
@@ -174,7 +174,7 @@ class UpdateDownload : public ::testing::Test {
   UpdateSlot slot_;
 };
 
-TEST_F(UpdateDownload, ChunksAppendAndReportProgressUntilComplete) {
+TEST_F(main_update_download, ChunksAppendAndReportProgressUntilComplete) {
   const auto path = vebro_update_begin(slot_, "../../x/Setup v2.EXE", 6, tmp_);
   ASSERT_TRUE(path) << path.error();
   EXPECT_EQ(*path, (dir_ / "Setupv2.EXE").native());
@@ -200,7 +200,7 @@ TEST_F(UpdateDownload, ChunksAppendAndReportProgressUntilComplete) {
   EXPECT_EQ(done->native(), *path);
 }
 
-TEST_F(UpdateDownload, ErrorsLeaveTheCountAlone) {
+TEST_F(main_update_download, ErrorsLeaveTheCountAlone) {
   // Decoding comes first, then the slot.
   EXPECT_EQ(append_update_chunk(slot_, "!").error(), "bad base64");
   EXPECT_EQ(append_update_chunk(slot_, "QUJD").error(), "no download in progress");
@@ -225,7 +225,7 @@ TEST_F(UpdateDownload, ErrorsLeaveTheCountAlone) {
   EXPECT_EQ(slot_.received, 3u);
 }
 
-TEST_F(UpdateDownload, SizeMismatchAndRestart) {
+TEST_F(main_update_download, SizeMismatchAndRestart) {
   ASSERT_TRUE(vebro_update_begin(slot_, "old.exe", 100, tmp_));
   ASSERT_TRUE(append_update_chunk(slot_, "QUJD"));
   EXPECT_EQ(completed_download(slot_).error(), "size mismatch");
@@ -241,7 +241,7 @@ TEST_F(UpdateDownload, SizeMismatchAndRestart) {
   EXPECT_TRUE(completed_download(slot_));
 }
 
-TEST_F(UpdateDownload, UnsafeDirectoriesAndLinksRefused) {
+TEST_F(main_update_download, UnsafeDirectoriesAndLinksRefused) {
   const std::string unsafe = "unsafe download directory";
   fs::create_directories(tmp_ / "elsewhere");
   fs::create_directory_symlink(tmp_ / "elsewhere", dir_);
@@ -272,7 +272,7 @@ TEST_F(UpdateDownload, UnsafeDirectoriesAndLinksRefused) {
   EXPECT_EQ(slot_.path, dir_ / "a.deb");
 }
 
-TEST_F(UpdateDownload, DirectoryOfAnotherUserRefused) {
+TEST_F(main_update_download, DirectoryOfAnotherUserRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand a directory to another user";
   const passwd* nobody = ::getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
@@ -282,7 +282,7 @@ TEST_F(UpdateDownload, DirectoryOfAnotherUserRefused) {
   EXPECT_EQ(vebro_update_begin(slot_, "a.deb", 0, tmp_).error(), "unsafe download directory");
 }
 
-TEST_F(UpdateDownload, MissingParentsAreMade) {
+TEST_F(main_update_download, MissingParentsAreMade) {
   const auto path = vebro_update_begin(slot_, "x.msi", 0, tmp_ / "a" / "b");
   ASSERT_TRUE(path) << path.error();
   EXPECT_EQ(*path, (tmp_ / "a" / "b" / "vebro-update" / "x.msi").native());
@@ -303,7 +303,7 @@ TEST(main_installer_command, ByKindOfTheFileName) {
   for (const Case& c : cases) EXPECT_EQ(installer_command(c.file), c.expected) << c.file;
 }
 
-TEST_F(UpdateDownload, InstallersStartWithTheirArguments) {
+TEST_F(main_update_download, InstallersStartWithTheirArguments) {
   const fs::path bin = tmp_ / "bin";
   const fs::path log = tmp_ / "calls";
   fs::create_directories(bin);
