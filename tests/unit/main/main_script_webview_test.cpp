@@ -63,7 +63,7 @@ const std::vector<std::string>& hostile_values() {
       "e\u0301\u064b\u0670",
       std::string("nul\0"
                   "1after",
-                  12),
+                  10),
       std::string("\x01\x02\x1b\x1f\x7f", 5),
       "\u0085\u00a0\u200c\u200d\ufeff\ue000",
       "کالوری 😀 日本",
