@@ -48,6 +48,11 @@ fw::CommandAccessTable table() {
        {"report", "echo", "echo_async", "fail", "need_text", "unhandled", "plugin:event|listen",
         "plugin:event|unlisten", "plugin:event|emit", "plugin:app|name", "plugin:window|title"})
     t.allowed[key] = {local};
+  fw::CommandGrant remote;
+  remote.origin = *fw::OriginRule::remote("https://app.test");
+  remote.windows = local.windows;
+  t.allowed["report"].push_back(remote);
+  t.allowed["remote_only"] = {remote};
   t.app_manifest_present = true;
   return t;
 }
@@ -77,6 +82,8 @@ struct Harness {
     if (inv.command == "report") {
       reports.push_back(inv.args.value("v", Json()));
       inv.resolver.resolve(nullptr);
+    } else if (inv.command == "remote_only") {
+      inv.resolver.resolve(inv.grants.size());
     } else if (inv.command == "echo") {
       inv.resolver.resolve(inv.args.value("v", Json()));
     } else if (inv.command == "echo_async") {
@@ -240,6 +247,26 @@ TEST(framework_webview, RefusedWindowGetsTheAclText) {
   }));
   EXPECT_EQ(result, Json({{"ok", false}, {"value", "Command echo not allowed by ACL"}}));
   EXPECT_EQ(h.handled, std::vector<std::string>{});
+}
+
+TEST(framework_webview, RemoteOriginIsTheCurrentAddress) {
+  Harness h({{"/index.html", "<p>local</p>"}});
+  fw::Window w = h.open("main", "index.html");
+  const char* page = R"(<script>
+    Promise.all([settle(__FW__.core.invoke('remote_only')), settle(__FW__.core.invoke('echo', { v: 1 }))])
+      .then(report);
+  </script>)";
+  // Runs at once on the main thread.
+  bool ran = false;
+  ASSERT_TRUE(w.with_webview([&](WebKitWebView* webview) {
+    ran = true;
+    webkit_web_view_load_html(webview, (std::string(kHelpers) + page).c_str(),
+                              "https://app.test/some/path?q=1");
+  }));
+  EXPECT_TRUE(ran);
+  ASSERT_TRUE(h.wait_reports(1));
+  EXPECT_EQ(h.reports[0], Json::parse(R"([{"ok": true, "value": 1},
+    {"ok": false, "value": "Command echo not allowed by ACL"}])"));
 }
 
 TEST(framework_webview, HostEventReachesListenersInTwoWebviews) {

@@ -133,6 +133,16 @@ TEST(framework_runtime, SpawnAndBlockingJobsRunOffTheCallingThread) {
   EXPECT_EQ(nested.get_future().get(), 42);
 }
 
+TEST(framework_fatal, OneReportWithThreadLocationAndMessage) {
+  EXPECT_DEATH(
+      {
+        set_thread_name("context-builder");
+        fatal("it broke: \"x\"");
+      },
+      "fatal error in thread 'context-builder' at .*runtime_test\\.cpp:[0-9]+:[0-9]+:"
+      "[[:space:]]+it broke: \"x\"");
+}
+
 TEST(framework_semver, ParsesCoreAndOptionalParts) {
   auto v = SemVer::parse("1.0.0");
   ASSERT_TRUE(v);
