@@ -192,7 +192,10 @@ def run_inner(args):
             pass
     s = Sandbox(os.path.basename(args.inner).removesuffix(".py"), host_display=host_display)
     try:
-        s.prepare_system()
+        keep = [os.path.dirname(os.path.dirname(HERE))]
+        if args.calvory:
+            keep.append(os.path.dirname(os.path.abspath(args.calvory)))
+        s.prepare_system(keep=keep)
     except Exception as e:
         print("e2e: %s: cannot prepare the sandbox: %s" % (args.inner, e))
         return 1

@@ -69,19 +69,28 @@ class Sandbox:
 
     # -- setup -----------------------------------------------------------------------------------
 
-    def prepare_system(self):
-        """First stage, in the namespaces' first process: mounts, network, names and trust."""
-        x11 = None
+    def prepare_system(self, keep=()):
+        """First stage, in the namespaces' first process: mounts, network, names and trust.
+        `keep`: host directories (the source tree, the build) that must stay reachable when
+        they lie under /tmp, which becomes private here."""
+        held = []
         if self.host_display:
             # Keep the host's X sockets reachable once /tmp is private.
-            x11 = os.open("/tmp/.X11-unix", os.O_RDONLY | os.O_DIRECTORY)
+            held.append("/tmp/.X11-unix")
+        for path in keep:
+            path = os.path.realpath(path)
+            if path == "/tmp" or not path.startswith("/tmp/"):
+                continue
+            if not any(path == h or path.startswith(h + "/") for h in held):
+                held.append(path)
+        fds = [(path, os.open(path, os.O_RDONLY | os.O_DIRECTORY)) for path in held]
         run(["mount", "--make-rprivate", "/"])
         run(["mount", "-t", "tmpfs", "-o", "mode=1777", "e2e-tmp", "/tmp"])
-        if x11 is not None:
-            os.mkdir("/tmp/.X11-unix")
+        for path, fd in fds:
+            os.makedirs(path, exist_ok=True)
             # No canonicalising: the path must stay the descriptor, not the now hidden name.
-            run(["mount", "--no-canonicalize", "--bind", "/proc/self/fd/%d" % x11, "/tmp/.X11-unix"], pass_fds=(x11,))
-            os.close(x11)
+            run(["mount", "--no-canonicalize", "--bind", "/proc/self/fd/%d" % fd, path], pass_fds=(fd,))
+            os.close(fd)
         # The sign-in directory is left for the application to create, with its own modes.
         for d in (self.root, self.logs, self.home, self.bin, self.stub_conf, self.certs):
             os.makedirs(d, exist_ok=True)
