@@ -365,6 +365,29 @@ TEST(framework_webview, CloseOnTheMainThreadIsQueued) {
   EXPECT_EQ(h.app.windows().size(), 1u);
 }
 
+TEST(framework_webview, CentringWaitsForTheRequestedSize) {
+  Harness h({{"/index.html", "<p>hi</p>"}});
+  fw::Window w = h.open("main", "index.html");
+  ASSERT_TRUE(h.pump_until([&] { return gtk_widget_get_mapped(w.core()->window); }));
+  // Asked together, as the window command does: the resize is not yet carried out when
+  // the centring is requested.
+  ASSERT_TRUE(w.set_size(500, 300));
+  ASSERT_TRUE(w.center());
+  GtkWindow* gtk = GTK_WINDOW(w.core()->window);
+  GdkRectangle area;
+  gdk_monitor_get_workarea(gdk_display_get_primary_monitor(gdk_display_get_default()), &area);
+  const int want_x = area.x + (area.width - 500) / 2, want_y = area.y + (area.height - 300) / 2;
+  EXPECT_TRUE(h.pump_until(
+      [&] {
+        int x = 0, y = 0, width = 0, height = 0;
+        gtk_window_get_position(gtk, &x, &y);
+        gtk_window_get_size(gtk, &width, &height);
+        return width == 500 && height == 300 && std::abs(x - want_x) <= 2 &&
+               std::abs(y - want_y) <= 2;
+      },
+      10));
+}
+
 TEST(framework_webview, LabelsAreValidated) {
   Harness h({{"/index.html", "<p>hi</p>"}});
   for (const char* bad : {"", "has space", "dot.ted", "ümlaut"}) {

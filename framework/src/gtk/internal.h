@@ -35,6 +35,10 @@ class WindowCore : public std::enable_shared_from_this<WindowCore> {
   std::vector<std::function<void(const WindowEvent&)>> listeners;
   GdkWindowState state = GdkWindowState(0);
   int last_x = 0, last_y = 0, last_w = 0, last_h = 0;
+  // A resize is carried out by the window manager later: centring waits for its size.
+  std::optional<std::pair<int, int>> requested_size;
+  bool center_pending = false;
+  guint center_timeout = 0;
 
   void emit_window_event(const WindowEvent& event);
 };
@@ -103,6 +107,10 @@ Status validate_label(std::string_view label);
 void register_local_scheme(AppCore& app);
 void attach_main_queue(AppCore& app);
 void register_core_groups(AppCore& app);
+// Centres the window on its monitor's work area at its current size, frame included.
+void center_now(WindowCore& window);
+// Called on every configure: finishes a centring that waited for a resize.
+void on_configured(WindowCore& window, int width, int height);
 CallOrigin origin_of(const AppCore& app, const char* uri);
 // Where a local page path is served.
 std::string local_url(std::string_view path);

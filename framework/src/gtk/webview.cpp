@@ -180,6 +180,7 @@ gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
 
 gboolean on_configure(GtkWidget*, GdkEventConfigure* e, gpointer data) {
   auto* w = static_cast<WindowCore*>(data);
+  on_configured(*w, e->width, e->height);
   if (e->width != w->last_w || e->height != w->last_h) {
     w->last_w = e->width;
     w->last_h = e->height;
@@ -211,6 +212,8 @@ void on_destroy(GtkWidget*, gpointer data) {
     WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(window->webview);
     g_signal_handlers_disconnect_by_data(ucm, raw);
   }
+  if (window->center_timeout) g_source_remove(window->center_timeout);
+  window->center_timeout = 0;
   window->webview = nullptr;
   window->window = nullptr;
   window->emit_window_event({WindowEvent::Kind::Destroyed, false});

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "gtk/internal.h"
 
@@ -55,25 +57,80 @@ Status Window::set_focus() const {
 
 Status Window::set_size(double width, double height) const {
   return request(core_, [width, height](WindowCore& w) {
-    gtk_window_resize(gtk_of(w), std::max(1, static_cast<int>(std::lround(width))),
-                      std::max(1, static_cast<int>(std::lround(height))));
+    const int wi = std::max(1, static_cast<int>(std::lround(width)));
+    const int hi = std::max(1, static_cast<int>(std::lround(height)));
+    w.requested_size = std::make_pair(wi, hi);
+    gtk_window_resize(gtk_of(w), wi, hi);
   });
+}
+
+void center_now(WindowCore& w) {
+  if (w.center_timeout) {
+    g_source_remove(w.center_timeout);
+    w.center_timeout = 0;
+  }
+  w.center_pending = false;
+  GdkDisplay* display = gtk_widget_get_display(w.window);
+  GdkWindow* gdk = gtk_widget_get_window(w.window);
+  GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk)
+                            : gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  int width = 0, height = 0;
+  gtk_window_get_size(gtk_of(w), &width, &height);
+  if (w.requested_size) std::tie(width, height) = *w.requested_size;
+  // The window manager's frame counts: the whole window is centred.
+  int extra_w = 0, extra_h = 0;
+  if (gdk) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    extra_w = std::max(0, frame.width - gdk_window_get_width(gdk));
+    extra_h = std::max(0, frame.height - gdk_window_get_height(gdk));
+  }
+  gtk_window_move(gtk_of(w), area.x + (area.width - width - extra_w) / 2,
+                  area.y + (area.height - height - extra_h) / 2);
+}
+
+void on_configured(WindowCore& w, int width, int height) {
+  if (!w.requested_size) return;
+  if (*w.requested_size != std::make_pair(width, height)) return;
+  const bool center = w.center_pending;
+  if (center) center_now(w);
+  w.requested_size.reset();
 }
 
 Status Window::center() const {
   return request(core_, [](WindowCore& w) {
-    GdkDisplay* display = gtk_widget_get_display(w.window);
-    GdkWindow* gdk = gtk_widget_get_window(w.window);
-    GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk)
-                              : gdk_display_get_primary_monitor(display);
-    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-    if (!monitor) return;
-    GdkRectangle area;
-    gdk_monitor_get_workarea(monitor, &area);
     int width = 0, height = 0;
     gtk_window_get_size(gtk_of(w), &width, &height);
-    gtk_window_move(gtk_of(w), area.x + (area.width - width) / 2,
-                    area.y + (area.height - height) / 2);
+    const bool resizing = w.requested_size && *w.requested_size != std::make_pair(width, height);
+    // Centre now at the size asked for, and again once the window has it.
+    center_now(w);
+    if (!resizing) {
+      w.requested_size.reset();
+      return;
+    }
+    w.center_pending = true;
+    // Should the window manager never grant the size, centre at whatever it gave.
+    std::weak_ptr<WindowCore> weak = w.weak_from_this();
+    auto holder = std::make_unique<std::weak_ptr<WindowCore>>(std::move(weak));
+    w.center_timeout = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, 1000,
+        [](gpointer data) -> gboolean {
+          auto window = static_cast<std::weak_ptr<WindowCore>*>(data)->lock();
+          if (window && window->window) {
+            window->center_timeout = 0;
+            window->requested_size.reset();
+            center_now(*window);
+          }
+          return G_SOURCE_REMOVE;
+        },
+        holder.release(),
+        [](gpointer data) {
+          std::unique_ptr<std::weak_ptr<WindowCore>>(static_cast<std::weak_ptr<WindowCore>*>(data));
+        });
   });
 }
 
