@@ -22,12 +22,15 @@
   }
 
   function invoke(cmd, args) {
-    var message = { cmd: String(cmd), key: key };
+    // Built as literals, never by assignment: a setter a page put on Object.prototype
+    // would otherwise see the message, key and all.
+    var message;
     if (args instanceof ArrayBuffer) args = new Uint8Array(args);
     if (ArrayBuffer.isView(args)) {
-      message.raw = bytesToBase64(new Uint8Array(args.buffer, args.byteOffset, args.byteLength));
+      var bytes = new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
+      message = { cmd: String(cmd), key: key, raw: bytesToBase64(bytes) };
     } else {
-      message.args = args === undefined ? {} : args;
+      message = { cmd: String(cmd), key: key, args: args === undefined ? {} : args };
     }
     var sent;
     try {

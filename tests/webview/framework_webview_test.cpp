@@ -135,13 +135,20 @@ TEST(framework_webview, PageApiExistsBeforePageScriptsAndHidesItsKey) {
     Object.getOwnPropertyNames(window).forEach(function (n) {
       try { if (typeof window[n] === 'string') strings.push(window[n]); } catch (e) {}
     });
+    // A page that spies on every object the page API builds must not learn the key.
+    var seen = [];
+    ['args', 'raw', 'key', 'cmd'].forEach(function (name) {
+      Object.defineProperty(Object.prototype, name, {
+        set: function (v) { seen.push(JSON.stringify(this)); }, configurable: true });
+    });
+    __FW__.core.invoke('echo', { v: 1 }).then(function () { report({ seen: seen }); });
     report({ api: typeof window.__FW__, invoke: typeof __FW__.core.invoke,
              listen: typeof __FW__.event.listen, init: window.__INIT_SAW_FW__,
              frozen: Object.isFrozen(__FW__), strings: strings, href: location.href });
   </script>)"}});
   // The window's own script runs after the page API and before the page.
   h.open("main", "index.html", {"window.__INIT_SAW_FW__ = typeof window.__FW__;"});
-  ASSERT_TRUE(h.wait_reports(1));
+  ASSERT_TRUE(h.wait_reports(2));
   const Json& r = h.reports[0];
   EXPECT_EQ(r["api"], "object");
   EXPECT_EQ(r["invoke"], "function");
@@ -151,6 +158,7 @@ TEST(framework_webview, PageApiExistsBeforePageScriptsAndHidesItsKey) {
   EXPECT_EQ(r["href"], "fw://localhost/index.html");
   const std::string& key = h.app.core()->dispatcher.invoke_key();
   EXPECT_EQ(r.dump().find(key), std::string::npos);
+  EXPECT_EQ(h.reports[1].dump().find(key), std::string::npos) << h.reports[1].dump();
 }
 
 TEST(framework_webview, InvokeRoundTripsValuesAndErrorTexts) {
