@@ -178,6 +178,7 @@ TEST(framework_webview, InvokeRoundTripsValuesAndErrorTexts) {
       settle(__FW__.core.invoke('plugin:app|name')),
       settle(__FW__.core.invoke('plugin:window|title')),
       settle(__FW__.core.invoke('plugin:window|set_size', { width: 1 })),
+      settle(__FW__.core.invoke('need_text', new Uint8Array([1, 2, 3]))),
       document.characterSet,  // local pages are read as UTF-8
     ]).then(report);
   </script>)"}});
@@ -196,6 +197,7 @@ TEST(framework_webview, InvokeRoundTripsValuesAndErrorTexts) {
     {"ok": true, "value": "framework-test"},
     {"ok": true, "value": "t-main"},
     {"ok": false, "value": "Command plugin:window|set_size not allowed by ACL"},
+    {"ok": false, "value": "invalid args `text` for command `need_text`: command need_text expected a value for key text but the IPC call used a bytes payload"},
     "UTF-8"
   ])");
   EXPECT_EQ(h.reports[0], expected);

@@ -131,17 +131,16 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
   if (jsc_value_is_object(message)) {
     key = string_property(message, "key").value_or("");
     command = string_property(message, "cmd").value_or("");
-    if (auto raw_payload = string_property(message, "raw")) {
+    auto args = support::GRef<JSCValue>::adopt(jsc_value_object_get_property(message, "args"));
+    if (args && !jsc_value_is_undefined(args.get())) {
+      // Null arguments read as an empty object.
+      if (!jsc_value_is_null(args.get())) inv.args = read_args(args.get());
+    } else if (auto raw_payload = string_property(message, "raw")) {
       inv.raw_payload = true;
       gsize n = 0;
       support::GUnique<char> bytes(
           reinterpret_cast<char*>(g_base64_decode(raw_payload->c_str(), &n)));
       inv.args = Json::binary(std::vector<std::uint8_t>(bytes.get(), bytes.get() + n));
-    } else {
-      auto args = support::GRef<JSCValue>::adopt(jsc_value_object_get_property(message, "args"));
-      // No arguments (undefined or null) read as an empty object.
-      if (args && !jsc_value_is_undefined(args.get()) && !jsc_value_is_null(args.get()))
-        inv.args = read_args(args.get());
     }
   }
   inv.command = command;
