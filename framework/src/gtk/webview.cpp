@@ -19,6 +19,25 @@ class ReplyRef {
   WebKitScriptMessageReply* r_;
 };
 
+// WebKit's reply and JS context are main-thread objects: whichever thread lets go of the
+// last handle, they are released on the main thread.
+struct PendingReply {
+  ReplyRef reply;
+  support::GRef<JSCContext> context;
+};
+
+std::shared_ptr<PendingReply> main_thread_owned(std::unique_ptr<PendingReply> value,
+                                                std::weak_ptr<AppCore> app) {
+  return std::shared_ptr<PendingReply>(value.release(), [app](PendingReply* p) {
+    std::unique_ptr<PendingReply> owned(p);
+    if (is_main_thread()) return;
+    if (auto core = app.lock()) {
+      auto box = std::make_shared<std::unique_ptr<PendingReply>>(std::move(owned));
+      (void)core->queue.post([box] { box->reset(); });
+    }
+  });
+}
+
 std::optional<std::string> string_property(JSCValue* object, const char* name) {
   auto value = support::GRef<JSCValue>::adopt(jsc_value_object_get_property(object, name));
   if (!value || !jsc_value_is_string(value.get())) return std::nullopt;
@@ -147,17 +166,20 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
   inv.window = Window(window);
   inv.app = App(app);
 
-  support::GRef<JSCContext> context(jsc_value_get_context(message));
   std::weak_ptr<AppCore> weak_app = app;
-  inv.resolver = Resolver([reply = ReplyRef(reply), context, weak_app](bool ok, Json value) {
+  auto pending = main_thread_owned(
+      std::make_unique<PendingReply>(
+          PendingReply{ReplyRef(reply), support::GRef<JSCContext>(jsc_value_get_context(message))}),
+      weak_app);
+  inv.resolver = Resolver([pending, weak_app](bool ok, Json value) {
     if (is_main_thread()) {
-      send_reply(reply, context.get(), ok, value);
+      send_reply(pending->reply, pending->context.get(), ok, value);
       return;
     }
     auto app = weak_app.lock();
     if (!app) return;
-    (void)app->queue.post([reply, context, ok, value = std::move(value)] {
-      send_reply(reply, context.get(), ok, value);
+    (void)app->queue.post([pending, ok, value = std::move(value)] {
+      send_reply(pending->reply, pending->context.get(), ok, value);
     });
   });
 
