@@ -19,15 +19,18 @@ MAIN = """
     foreign: await open("https://%(foreign)s/"),
     bad: await open("not an address"),
   });
+  await T.waitFlag("counted");
   await T.report("opened", await open(%(given)s));
 })();
 """ % {"foreign": hosts.SECOND, "given": json.dumps(GIVEN)}
 
 
 def calvory_processes(s):
-    """The argument lists of the application's processes in the sandbox (its own PID namespace)."""
+    """The argument lists of the application's processes in the sandbox (its own PID namespace).
+    A child that is the same program with the same arguments is a fork on its way to start
+    something else (a web process), not an instance."""
     exe = os.path.realpath(s.calvory)
-    found = []
+    found = {}
     for pid in os.listdir("/proc"):
         if not pid.isdigit():
             continue
@@ -35,10 +38,13 @@ def calvory_processes(s):
             if os.readlink("/proc/%s/exe" % pid) != exe:
                 continue
             with open("/proc/%s/cmdline" % pid, "rb") as f:
-                found.append([a.decode("utf-8", "replace") for a in f.read().split(b"\0")[:-1]])
-        except OSError:
+                argv = [a.decode("utf-8", "replace") for a in f.read().split(b"\0")[:-1]]
+            with open("/proc/%s/stat" % pid) as f:
+                ppid = f.read().rsplit(")", 1)[1].split()[1]
+        except (OSError, IndexError):
             continue
-    return found
+        found[pid] = (ppid, argv)
+    return [argv for ppid, argv in found.values() if ppid not in found or found[ppid][1] != argv]
 
 
 def run(s):
@@ -51,6 +57,7 @@ def run(s):
                 "foreign": {"ok": False, "error": "foreign host refused"},
                 "bad": {"ok": False, "error": "bad address"}}, "refused addresses")
     equal(calvory_processes(s), [[s.calvory]], "no second instance for a refused address")
+    s.platform.set_flag("counted")
 
     equal(s.platform.wait_report("opened", timeout=10), {"ok": True, "value": None}, "open the second instance")
     procs = s.wait_for(lambda: len(calvory_processes(s)) >= 2 and calvory_processes(s), 10, "a second calvory")
