@@ -104,6 +104,11 @@ void check_z85(std::string_view text) {
   fuzz::expect(again && *again == raw, "z85 bytes do not round-trip");
 }
 
+// The reply as text for a report; page texts need not be UTF-8.
+std::string shown(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 struct Expected {
   bool answered = true;
   bool ok = false;
@@ -183,10 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::expect(taken == want.answered, "dispatch and reference disagree on the key check");
   fuzz::expect(settled == (want.answered ? 1 : 0), "message not answered exactly once");
   if (want.answered) {
-    fuzz::expect(ok == want.ok, "reply kind differs from the reference", reply.dump());
+    fuzz::expect(ok == want.ok, "reply kind differs from the reference", shown(reply));
     if (!want.ok)
       fuzz::expect(reply.is_string() && reply.get<std::string>() == want.error,
-                   "error text differs from the reference", reply.dump());
+                   "error text differs from the reference", shown(reply));
   }
   return 0;
 }

@@ -63,6 +63,11 @@ std::string evaluate(const std::string& literal) {
 
 }  // namespace
 
+// JavaScriptCore keeps a few allocations of its own for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libjavascriptcoregtk-4.1.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(fuzz::as_text(data, size));
   const std::string literal = calvory::quote_js_string(input);

@@ -43,8 +43,9 @@ struct Reference {
 
 Reference reference(std::string_view text) {
   Reference out;
-  // A byte-order mark is not JSON white space; the general parser would skip it.
-  if (text.starts_with("\xEF\xBB\xBF")) {
+  // A byte-order mark is not JSON white space, and a NUL byte is never valid; the general
+  // parser skips the one and takes the other for the end of the input.
+  if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) {
     out.decided = true;
     return out;
   }
