@@ -90,4 +90,5 @@ def run(s):
     first, third_bounce = s.platform.requests("/", "GET")[2], s.platform.requests(hosts.PANEL_PATH)[4]
     check(third_bounce["time"] - first["time"] < 15, "three bounces within 15 s")
     equal(s.platform.reports("panel-in-frame"), [], "the child frame was not sent anywhere")
+    equal(s.platform.reports("page-error"), [], "no error reached the pages")
     app.expect_running()

@@ -35,6 +35,7 @@ PANEL = PONGS + """
   post({type: "vebro.tts.speak", text: "  own words\\n", lang: "en-US", rate: 2});
   post({type: "vebro.tts.stop"});
   post({type: "vebro.tts.speak", text: "no lang", lang: 7, rate: 2.5});
+  post({type: "vebro.tts.speak", text: " ".repeat(399) + "cut after 400"});
   post({type: "vebro.tts.other", text: "ignored"});
   post("vebro.tts.speak");
   await T.waitFlag("own-checked");
@@ -50,7 +51,7 @@ PANEL = PONGS + """
     document.body.appendChild(f);
   }
   for (let t = 0; t < 8000 && Object.keys(frames).length < 3; t += 20) await T.sleep(20);
-  await T.report("frames", frames);
+  await T.report("frames", {frames: frames, topPongs: pongs.length});
 })();
 """ % {"sub": json.dumps(SUB_FRAME), "evil": json.dumps(EVIL_FRAME), "null": json.dumps(NULL_FRAME)}
 
@@ -89,19 +90,22 @@ def run(s):
     s.platform.set_flag("first-checked")
 
     # Trimmed text, language before its "-", rate 2 as 100; then the stop; an out-of-range rate
-    # and a language that is no text give 1.0 and fa-IR.
-    calls = s.wait_calls("spd-say", 5)
+    # and a language that is no text give 1.0 and fa-IR; a text is cut to 400 before trimming.
+    calls = s.wait_calls("spd-say", 7)
     equal(calls, [["-C"], ["-r", "100", "-l", "en", "--", "own words"], ["-C"],
-                  ["-C"], ["-r", "0", "-l", "fa", "--", "no lang"]], "spd-say calls for the panel's messages")
+                  ["-C"], ["-r", "0", "-l", "fa", "--", "no lang"],
+                  ["-C"], ["-r", "0", "-l", "fa", "--", "c"]], "spd-say calls for the panel's messages")
     s.platform.set_flag("own-checked")
 
-    frames = s.platform.wait_report("frames", timeout=15)
+    got = s.platform.wait_report("frames", timeout=15)
+    frames = got["frames"]
+    equal(got["topPongs"], 1, "a frame's pong goes to the frame, not the panel")
     equal(sorted(frames), ["evil", "null", "sub"], "every frame reported")
     equal((frames["sub"]["origin"], frames["sub"]["pongs"]), ("https://" + hosts.SUB, 1), "trusted frame's pong")
     equal((frames["evil"]["origin"], frames["evil"]["pongs"]), ("https://" + hosts.EVIL, 0), "untrusted frame")
     equal((frames["null"]["origin"], frames["null"]["pongs"]), ("null", 0), "opaque-origin frame")
-    calls = s.wait_calls("spd-say", 7)
-    equal(calls[5:], [["-C"], ["-r", "0", "-l", "fa", "--", "from sub"]], "only the trusted frame is spoken")
+    calls = s.wait_calls("spd-say", 9)
+    equal(calls[7:], [["-C"], ["-r", "0", "-l", "fa", "--", "from sub"]], "only the trusted frame is spoken")
     app.stop()
 
     # A new process without spd-say: the probe answers false, so no pong and nothing spoken.
@@ -110,5 +114,6 @@ def run(s):
     app = s.start_app(["https://%s%s/quiet" % (hosts.APP, hosts.PANEL_PATH)], env={"VEBRO_SHARED_SIGNIN": "0"})
     equal(s.platform.wait_report("no-speech", timeout=15),
           {"pongs": 0, "available": {"ok": True, "value": False}}, "ping without spd-say")
-    equal(len(s.calls("spd-say")), 7, "no further spd-say call")
+    equal(len(s.calls("spd-say")), 9, "no further spd-say call")
+    equal(s.platform.reports("page-error"), [], "no error reached the pages")
     app.expect_running()
