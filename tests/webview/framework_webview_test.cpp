@@ -44,9 +44,9 @@ fw::CommandAccessTable table() {
   local.origin = fw::OriginRule::local();
   for (const char* label : {"main", "second", "worker-*"})
     local.windows.push_back(*fw::GlobPattern::compile(label));
-  for (const char* key :
-       {"report", "echo", "echo_async", "fail", "need_text", "unhandled", "plugin:event|listen",
-        "plugin:event|unlisten", "plugin:event|emit", "plugin:app|name", "plugin:window|title"})
+  for (const char* key : {"report", "echo", "echo_async", "drop", "fail", "need_text", "unhandled",
+                          "plugin:event|listen", "plugin:event|unlisten", "plugin:event|emit",
+                          "plugin:app|name", "plugin:window|title"})
     t.allowed[key] = {local};
   fw::CommandGrant remote;
   remote.origin = *fw::OriginRule::remote("https://app.test");
@@ -91,6 +91,9 @@ struct Harness {
         inv.resolver.resolve(
             {{"on_main", fw::is_main_thread()}, {"v", inv.args.value("v", Json())}});
       });
+    } else if (inv.command == "drop") {
+      // Takes the call and lets the resolver go unanswered, from a worker.
+      fw::spawn([inv = std::move(inv)] { (void)inv; });
     } else if (inv.command == "fail") {
       inv.resolver.reject("it went wrong: \"quoted\"");
     } else if (inv.command == "need_text") {
@@ -179,6 +182,7 @@ TEST(framework_webview, InvokeRoundTripsValuesAndErrorTexts) {
       settle(__FW__.core.invoke('plugin:window|title')),
       settle(__FW__.core.invoke('plugin:window|set_size', { width: 1 })),
       settle(__FW__.core.invoke('need_text', new Uint8Array([1, 2, 3]))),
+      settle(__FW__.core.invoke('drop')),
       document.characterSet,  // local pages are read as UTF-8
     ]).then(report);
   </script>)"}});
@@ -198,6 +202,7 @@ TEST(framework_webview, InvokeRoundTripsValuesAndErrorTexts) {
     {"ok": true, "value": "t-main"},
     {"ok": false, "value": "Command plugin:window|set_size not allowed by ACL"},
     {"ok": false, "value": "invalid args `text` for command `need_text`: command need_text expected a value for key text but the IPC call used a bytes payload"},
+    {"ok": false, "value": "Command drop ended without an answer"},
     "UTF-8"
   ])");
   EXPECT_EQ(h.reports[0], expected);

@@ -22,8 +22,24 @@ class ReplyRef {
 // WebKit's reply and JS context are main-thread objects: whichever thread lets go of the
 // last handle, they are released on the main thread.
 struct PendingReply {
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c, std::string cmd)
+      : reply(r), context(c), command(std::move(cmd)) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
   ReplyRef reply;
   support::GRef<JSCContext> context;
+  std::string command;
+  bool answered = false;
+  bool dropped = false;  // a message without the key: no answer at all
+
+  // A handler that took the call but let its resolver go would leave the page waiting
+  // for ever: it gets an error instead.
+  ~PendingReply() {
+    if (answered || dropped || !is_main_thread()) return;
+    const std::string text = "Command " + command + " ended without an answer";
+    webkit_script_message_reply_return_error_message(reply.get(), text.c_str());
+  }
 };
 
 std::shared_ptr<PendingReply> main_thread_owned(std::unique_ptr<PendingReply> value,
@@ -124,7 +140,10 @@ Json read_args(JSCValue* args) {
   return out;
 }
 
-void send_reply(const ReplyRef& reply, JSCContext* context, bool ok, const Json& value) {
+void send_reply(PendingReply& pending, bool ok, const Json& value) {
+  pending.answered = true;
+  const ReplyRef& reply = pending.reply;
+  JSCContext* context = pending.context.get();
   if (!ok) {
     const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
     webkit_script_message_reply_return_error_message(reply.get(), text.c_str());
@@ -168,24 +187,21 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
 
   std::weak_ptr<AppCore> weak_app = app;
   auto pending = main_thread_owned(
-      std::make_unique<PendingReply>(
-          PendingReply{ReplyRef(reply), support::GRef<JSCContext>(jsc_value_get_context(message))}),
-      weak_app);
+      std::make_unique<PendingReply>(reply, jsc_value_get_context(message), command), weak_app);
   inv.resolver = Resolver([pending, weak_app](bool ok, Json value) {
     if (is_main_thread()) {
-      send_reply(pending->reply, pending->context.get(), ok, value);
+      send_reply(*pending, ok, value);
       return;
     }
     auto app = weak_app.lock();
     if (!app) return;
-    (void)app->queue.post([pending, ok, value = std::move(value)] {
-      send_reply(pending->reply, pending->context.get(), ok, value);
-    });
+    (void)app->queue.post(
+        [pending, ok, value = std::move(value)] { send_reply(*pending, ok, value); });
   });
 
   const CallOrigin origin = origin_of(*app, webkit_web_view_get_uri(raw->webview));
   const std::string label = raw->label;
-  app->dispatcher.dispatch(key, std::move(inv), label, label, origin);
+  if (!app->dispatcher.dispatch(key, std::move(inv), label, label, origin)) pending->dropped = true;
   return TRUE;
 }
 
