@@ -66,6 +66,7 @@ def run(s):
     equal(win["href"], WIN_URL, "the second window's page")
     equal(win["geo"], {"code": PERMISSION_DENIED}, "geolocation in a second window (WebKit's default: deny)")
     equal(win["notification"], "denied", "notification in a second window")
+    # Media streams are on by default in WebKit; WebRTC shows only where WebKit was built with it.
     if main["rtc"] != "undefined":
         equal(win["rtc"], "undefined", "WebRTC only in the window main")
     s.platform.set_flag("window-done")
