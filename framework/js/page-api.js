@@ -92,11 +92,18 @@
   }
 
   function once(event, handler, options) {
+    var fired = false;
     var off = null;
     return listen(event, function (e) {
+      if (fired) return;
+      fired = true;
       if (off) off();
       handler(e);
-    }, options).then(function (fn) { off = fn; return fn; });
+    }, options).then(function (fn) {
+      off = fn;
+      if (fired) fn();
+      return fn;
+    });
   }
 
   function emit(event, payload) {

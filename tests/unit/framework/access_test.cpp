@@ -40,6 +40,35 @@ TEST(framework_glob, MatchesWholeLabelsCaseSensitively) {
   }
 }
 
+// The plain recursive definition, to check the piecewise matcher against.
+bool reference_match(std::string_view p, std::string_view s) {
+  if (p.empty()) return s.empty();
+  if (p[0] == '*')
+    return reference_match(p.substr(1), s) || (!s.empty() && reference_match(p, s.substr(1)));
+  return !s.empty() && p[0] == s[0] && reference_match(p.substr(1), s.substr(1));
+}
+
+TEST(framework_glob, AgreesWithTheRecursiveDefinition) {
+  // Every pattern and label over a small alphabet up to a small length.
+  const std::string alphabet = "ab*";
+  std::vector<std::string> words = {""};
+  for (std::size_t len = 1; len <= 5; ++len) {
+    const std::size_t first = words.size();
+    for (std::size_t i = 0; i < first; ++i)
+      if (words[i].size() == len - 1)
+        for (char c : alphabet) words.push_back(words[i] + c);
+  }
+  for (const auto& pattern : words) {
+    const auto compiled = GlobPattern::compile(pattern);
+    ASSERT_TRUE(compiled);
+    for (const auto& label : words) {
+      if (label.find('*') != std::string::npos) continue;
+      ASSERT_EQ(compiled->matches(label), reference_match(pattern, label))
+          << pattern << " vs " << label;
+    }
+  }
+}
+
 GlobPattern glob(const char* s) {
   return *GlobPattern::compile(s);
 }
