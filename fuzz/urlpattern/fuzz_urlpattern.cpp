@@ -36,14 +36,22 @@ void differential(std::string_view pattern, const std::vector<std::string_view>&
                   Options options) {
   auto parts = parse_pattern_string(to_usv(pattern), options, identity);
   if (!parts || parts->size() > 8) return;
-  for (const Part& part : *parts)
+  // std::regex, the reference here, backtracks exponentially over several groups and
+  // repetitions (the direct matcher does not): keep its side small.
+  std::size_t groups = 0, repeated = 0;
+  for (const Part& part : *parts) {
     if (part.type == PartType::Regexp) return;
+    if (part.type == PartType::FixedText) continue;
+    ++groups;
+    if (part.modifier == Modifier::ZeroOrMore || part.modifier == Modifier::OneOrMore) ++repeated;
+  }
+  if (groups > 4 || repeated > 1) return;
   auto re = StdRegexProvider::compile(generate_regular_expression_for_std_regex(*parts, options),
                                       options.ignore_case);
   if (!re) std::abort();  // generated expressions always compile
   PartMatcher matcher = PartMatcher::compile(*parts, options);
   for (std::string_view input : inputs) {
-    if (input.size() > 10) continue;  // std::regex backtracks exponentially on some of these
+    if (input.size() > 8) continue;
     auto expected = StdRegexProvider::exec(*re, input);
     auto actual = matcher.exec(input);
     if (expected.has_value() != actual.has_value()) std::abort();
@@ -78,10 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pattern = weburl::UrlPattern::create(init, options);
   }
   if (pattern) {
-    // Backtracking on user expressions can be exponential (as in any ECMAScript engine).
-    const std::size_t limit = pattern->has_regexp_groups() ? 16 : 4096;
+    // Backtracking through user expressions next to several groups can be exponential (as in
+    // any backtracking ECMAScript engine): keep those inputs and patterns small.
+    std::size_t group_marks = 0;
+    for (char c : pattern_text) group_marks += c == '*' || c == ':' || c == '(';
+    // (The base address also feeds the component strings.)
+    const bool small = group_marks <= 4 && base.size() <= 16;
+    const std::size_t limit = !pattern->has_regexp_groups() ? 4096 : 16;
     for (std::string_view input : inputs) {
-      if (input.size() > limit) continue;
+      if (input.size() > limit || (pattern->has_regexp_groups() && !small)) continue;
       bool matched = pattern->test(input, base);
       if (matched != pattern->exec(input, base).has_value()) std::abort();
       weburl::UrlPatternInit as_init;
