@@ -9,6 +9,7 @@ BENCH_RUNS runs (default 11) after one warm-up run of each, taken in turns."""
 import json
 import os
 import statistics
+import subprocess
 import threading
 import time
 
@@ -76,6 +77,20 @@ def one_run(s, argv, env, name):
     return loaded - t0, pages[0]["time"] - t0, rss, api, (logged[0] - t0) if logged else None
 
 
+def stand_in_request_ms(s, runs=9):
+    """One POST to the stand-in's refresh endpoint on a fresh HTTPS connection (curl, median):
+    the share of the sign-in figure that is the stand-in platform's and TLS's own."""
+    times = []
+    for _ in range(runs):
+        out = subprocess.run(["curl", "-s", "-o", "/dev/null", "-w", "%{time_total}", "-X", "POST",
+                              "-H", "Content-Type: application/json", "-d", '{"refreshToken":"x"}',
+                              "https://%s/api/bench/probe" % hosts.APP],
+                             env=s.base_env(), capture_output=True, text=True, timeout=10)
+        if out.returncode == 0:
+            times.append(float(out.stdout) * 1000)
+    return statistics.median(times) if times else float("nan")
+
+
 def median(values):
     return statistics.median(values)
 
@@ -124,4 +139,6 @@ def run(s):
           "(setup has begun)" % (log_on * 1000, log_off * 1000))
     print("  first page request after exec: bare %.1f ms, calvory %.1f ms" % (first_load["bare"] * 1000,
                                                                               first_load["off"] * 1000))
+    print("  for scale: one POST to the stand-in platform on a fresh HTTPS connection takes %.1f ms (curl)"
+          % stand_in_request_ms(s))
     print("  calvory with the sign-in: start %.1f ms, peak RSS %.1f MiB" % (start["on"] * 1000, rss["on"] / 1024))
