@@ -72,8 +72,8 @@ fw::Expected<std::shared_ptr<UpdateSlot>> slot_of(const fw::App& app) {
 
 }  // namespace
 
-fw::Json update_progress_json(const UpdateProgress& progress) {
-  return fw::Json{
+fw::OrderedJson update_progress_json(const UpdateProgress& progress) {
+  return fw::OrderedJson{
       {"received", progress.received}, {"total", progress.total}, {"percent", progress.percent}};
 }
 

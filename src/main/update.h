@@ -22,7 +22,7 @@ struct UpdateProgress {
 
 inline constexpr std::string_view kUpdateProgressEvent = "vebro://update-progress";
 
-fw::Json update_progress_json(const UpdateProgress& progress);
+fw::OrderedJson update_progress_json(const UpdateProgress& progress);
 
 // The installer's file name from a page's `filename`: its last path part, only ASCII letters,
 // digits, "-", "." and "_", no leading or trailing dots, at most 128 bytes, ending in an

@@ -376,7 +376,10 @@ TEST(framework_webview, CloseOnTheMainThreadIsQueued) {
   auto gone = w.current_url();
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error(), "window `main` no longer exists");
-  EXPECT_TRUE(w.show());  // a request on a gone window does nothing
+  for (const auto& request : {w.show(), w.navigate("fw://localhost/index.html")}) {
+    ASSERT_FALSE(request);
+    EXPECT_EQ(request.error(), "window `main` no longer exists");
+  }
   EXPECT_EQ(h.app.windows().size(), 1u);
 }
 

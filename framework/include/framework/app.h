@@ -2,6 +2,7 @@
 // The application-facing runtime API: builder, event loop, windows by label, invocations,
 // argument readers, events, managed state and the async runtime. Every operation may be
 // called from any thread; GTK/WebKit work is carried out on the main thread.
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace fw {
 
 using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
 using Status = support::Status;
 template <class T>
 using Expected = support::Expected<T, std::string>;
@@ -126,6 +128,13 @@ class App {
 
   // Emits a page event to every webview's listeners.
   Status emit(std::string_view event, const Json& payload) const;
+  // The same with the payload's keys in the order they were inserted (a template, so that a
+  // braced payload still picks the overload above).
+  template <class J>
+  requires std::same_as<J, OrderedJson> Status emit(std::string_view event, const J& payload)
+  const {
+    return emit_json(event, payload.dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
+  }
 
   // Managed state by type, under one lock.
   template <class T>
@@ -142,6 +151,7 @@ class App {
   const std::shared_ptr<AppCore>& core() const { return core_; }
 
  private:
+  Status emit_json(std::string_view event, const std::string& payload) const;
   std::shared_ptr<void> find_state(std::type_index type) const;
   bool manage_state(std::type_index type, std::shared_ptr<void> value) const;
   std::shared_ptr<AppCore> core_;

@@ -66,17 +66,19 @@ bool AppCore::unregister_window(const std::string& label) {
   return windows_.empty();
 }
 
-void AppCore::emit_event(std::string_view event, const Json& payload,
+void AppCore::emit_event(std::string_view event, const std::string& payload_json,
                          std::optional<std::string_view> only_label) {
   auto targets = events.targets(event, only_label);
   if (targets.empty()) return;
   auto self = shared_from_this();
+  const std::string event_json = Json(event).dump(-1, ' ', false, Json::error_handler_t::replace);
   for (auto& target : targets) {
-    Json message = {{"event", event}, {"payload", payload}, {"handlers", Json::array()}};
+    Json handlers = Json::array();
     for (const auto& [id, handler] : target.listeners)
-      message["handlers"].push_back(Json::array({id, handler}));
-    std::string script = "window.__FW_IPC_EVENT__&&window.__FW_IPC_EVENT__(" +
-                         message.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
+      handlers.push_back(Json::array({id, handler}));
+    std::string script =
+        "window.__FW_IPC_EVENT__&&window.__FW_IPC_EVENT__({\"event\":" + event_json +
+        ",\"handlers\":" + handlers.dump() + ",\"payload\":" + payload_json + "})";
     (void)on_main([self, label = target.webview_label, script = std::move(script)] {
       auto window = self->find_window(label);
       if (!window || !window->webview) return;
@@ -128,6 +130,10 @@ void App::cleanup_before_exit() const {
 }
 
 Status App::emit(std::string_view event, const Json& payload) const {
+  return emit_json(event, payload.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+Status App::emit_json(std::string_view event, const std::string& payload) const {
   if (!core_) return support::fail(std::string(AppCore::kLoopGone));
   if (!core::valid_event_name(event)) {
     return support::fail(

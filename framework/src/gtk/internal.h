@@ -90,9 +90,14 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // Returns whether that was the last window.
   bool unregister_window(const std::string& label);
 
-  // Delivers a page event to listening webviews (only `only_label`'s when given).
-  void emit_event(std::string_view event, const Json& payload,
+  // Delivers a page event to listening webviews (only `only_label`'s when given). The payload
+  // comes as JSON text so that a caller's key order reaches the page as it was built.
+  void emit_event(std::string_view event, const std::string& payload_json,
                   std::optional<std::string_view> only_label);
+  void emit_event(std::string_view event, const Json& payload,
+                  std::optional<std::string_view> only_label) {
+    emit_event(event, payload.dump(-1, ' ', false, Json::error_handler_t::replace), only_label);
+  }
 
   static constexpr std::string_view kLoopGone = "the event loop is gone";
 

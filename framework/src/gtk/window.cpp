@@ -14,6 +14,9 @@ Status request(const std::shared_ptr<WindowCore>& core, std::function<void(Windo
   if (!core) return support::fail("no such window");
   auto app = core->app.lock();
   if (!app) return support::fail(std::string(AppCore::kLoopGone));
+  // A window already destroyed is reported at once; one destroyed while the request waits
+  // in the queue is skipped there.
+  if (!core->alive) return support::fail(gone_text(core->label));
   return app->on_main(
       [core, fn = std::move(fn)] {
         if (core->window) fn(*core);

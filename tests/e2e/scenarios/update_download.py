@@ -81,6 +81,7 @@ def run(s):
         {"received": SIZE, "total": SIZE, "percent": 100},
         {"received": SIZE, "total": SIZE, "percent": 100},
     ], "progress events")
+    equal([list(e) for e in got["events"]], [["received", "total", "percent"]] * 4, "payload key order")
 
     with open(PATH, "rb") as f:
         equal(hashlib.sha256(f.read()).hexdigest(), got["digest"], "downloaded bytes")

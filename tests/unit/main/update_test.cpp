@@ -149,8 +149,9 @@ TEST(main_update_percent, RoundedCappedAndMinusOneWithoutTotal) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(update_percent(c.received, c.total), c.expected) << c.received << "/" << c.total;
-  const fw::Json json = update_progress_json({1024, 4096, 25});
-  EXPECT_EQ(json, (fw::Json{{"received", 1024}, {"total", 4096}, {"percent", 25}}));
+  // The page sees the keys in this order.
+  EXPECT_EQ(update_progress_json({1024, 4096, 25}).dump(),
+            R"({"received":1024,"total":4096,"percent":25})");
 }
 
 TEST(main_path_text, InvalidUtf8Replaced) {
