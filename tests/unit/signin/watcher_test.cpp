@@ -139,15 +139,6 @@ TEST_F(signin_watcher, ForgetHereFollowUpSwapsInTheStampAndShowsTheBuiltInAddres
   EXPECT_EQ(check(window).second, "");
 }
 
-}  // namespace
-
-// The framework's shutdown of its pools (internal to it, declared here for the test).
-namespace fw::core {
-void stop_pools();
-}
-
-namespace {
-
 TEST(signin_await_job, ResultOfTheJobOrWorkerWhenThePoolStops) {
   using calvory::signin::JobResult;
   const JobResult ok = calvory::signin::await_job([] { return JobResult(true); });
@@ -158,7 +149,7 @@ TEST(signin_await_job, ResultOfTheJobOrWorkerWhenThePoolStops) {
   ASSERT_FALSE(code);
   EXPECT_EQ(code.error(), "busy");
 
-  fw::core::stop_pools();
+  fw::App{}.cleanup_before_exit();  // stops the pools, as on the way out
   bool ran = false;
   const JobResult dropped = calvory::signin::await_job([&] {
     ran = true;
