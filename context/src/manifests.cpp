@@ -35,7 +35,9 @@ constexpr std::array<std::string_view, 20> kAppCommands = {
 using Names = std::vector<std::string_view>;
 
 // One framework command group: the commands of its default set (in the set's order) and
-// the commands outside it.
+// the commands outside it. The default sets let pages read state, use events, paths, images,
+// menus and the tray, toggle maximize and the developer tools; nothing that moves, resizes,
+// shows, hides, closes or creates a window or webview.
 struct Group {
   std::string_view key;
   Names in_default;
@@ -202,6 +204,13 @@ fw::PermissionSet default_set(std::vector<std::string> permissions) {
 
 std::span<const std::string_view> app_commands() {
   return kAppCommands;
+}
+
+std::vector<DefaultCommands> default_commands() {
+  std::vector<DefaultCommands> out;
+  out.reserve(groups().size());
+  for (const Group& group : groups()) out.push_back({group.key, group.in_default});
+  return out;
 }
 
 std::string allow_permission(std::string_view command) {

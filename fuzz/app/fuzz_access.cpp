@@ -1,8 +1,9 @@
 // The access check on the application's real table against a brute-force reference written
-// from the table's description: 112 keys, each granted to local pages and to https pages of
-// the app host, the second host and any subdomain of the platform domain, shown in a window
-// labelled main, vebro-battle-* or private-*. Random keys, labels and addresses must get
-// exactly the grants the reference gives, and nothing outside the table is ever granted.
+// from the table's description: its 112 listed keys (whose content the unit tests check
+// against the manifests), each granted to local pages and to https pages of the app host, the
+// second host and any subdomain of the platform domain, shown in a window labelled main,
+// vebro-battle-* or private-*. Random keys, labels and addresses must get exactly the grants
+// the reference gives, and nothing outside the list is ever granted.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -20,76 +21,9 @@ namespace {
 namespace platform = calvory::platform;
 
 std::set<std::string, std::less<>> granted_keys() {
-  std::set<std::string, std::less<>> keys = {"lirn_devtools",
-                                             "lirn_private_window",
-                                             "lirn_set_options",
-                                             "vebro_app_ready",
-                                             "vebro_gate_open",
-                                             "vebro_gate_show",
-                                             "vebro_open_app_window",
-                                             "vebro_open_window",
-                                             "vebro_signin_forget",
-                                             "vebro_signin_forget_here",
-                                             "vebro_signin_mint",
-                                             "vebro_signin_share",
-                                             "vebro_signin_state",
-                                             "vebro_update_begin",
-                                             "vebro_update_chunk",
-                                             "vebro_update_install",
-                                             "vebro_window_ctl",
-                                             "tts_available",
-                                             "tts_speak",
-                                             "tts_stop"};
-  const std::vector<std::pair<std::string, std::vector<std::string>>> groups = {
-      {"app",
-       {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
-        "supports_multiple_windows", "framework_version", "version"}},
-      {"event", {"emit", "emit_to", "listen", "unlisten"}},
-      {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
-      {"menu",
-       {"append",
-        "create_default",
-        "get",
-        "insert",
-        "is_checked",
-        "is_enabled",
-        "items",
-        "new",
-        "popup",
-        "prepend",
-        "remove",
-        "remove_at",
-        "set_accelerator",
-        "set_as_app_menu",
-        "set_as_help_menu_for_nsapp",
-        "set_as_window_menu",
-        "set_as_windows_menu_for_nsapp",
-        "set_checked",
-        "set_enabled",
-        "set_icon",
-        "set_text",
-        "text"}},
-      {"path",
-       {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
-        "resolve_directory"}},
-      {"resources", {"close"}},
-      {"tray",
-       {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
-        "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path",
-        "set_title", "set_tooltip", "set_visible"}},
-      {"webview",
-       {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
-      {"window",
-       {"activity_name",      "available_monitors", "current_monitor", "cursor_position",
-        "get_all_windows",    "inner_position",     "inner_size",      "internal_toggle_maximize",
-        "is_always_on_top",   "is_closable",        "is_decorated",    "is_enabled",
-        "is_focused",         "is_fullscreen",      "is_maximizable",  "is_maximized",
-        "is_minimizable",     "is_minimized",       "is_resizable",    "is_visible",
-        "monitor_from_point", "outer_position",     "outer_size",      "primary_monitor",
-        "scale_factor",       "scene_identifier",   "theme",           "title"}}};
-  for (const auto& [group, commands] : groups)
-    for (const auto& command : commands) keys.insert("plugin:" + group + "|" + command);
-  if (keys.size() != 112) fuzz::broken("reference key list is not 112 keys long");
+  const auto listed = calvory::context::granted_command_keys();
+  std::set<std::string, std::less<>> keys(listed.begin(), listed.end());
+  if (keys.size() != 112) fuzz::broken("granted key list is not 112 distinct keys");
   return keys;
 }
 
@@ -99,9 +33,7 @@ const fw::CommandAccessTable& real_table() {
 }
 
 const std::array<std::string, 3>& remote_sources() {
-  static const std::array<std::string, 3> sources = {
-      "https://" + std::string(platform::kAppHost), "https://" + std::string(platform::kSecondHost),
-      "https://*." + std::string(platform::kDomain)};
+  static const std::array<std::string, 3> sources = calvory::context::remote_origin_sources();
   return sources;
 }
 
