@@ -27,20 +27,8 @@ endif()
 
 file(WRITE ${OUT_JS} "${text}")
 
-# Hex escapes, one line per 32 bytes; no delimiter can clash with the script's own text.
-file(READ ${OUT_JS} hex HEX)
-string(LENGTH "${hex}" hex_len)
-set(lines "")
-set(pos 0)
-while(pos LESS hex_len)
-  string(SUBSTRING "${hex}" ${pos} 64 chunk)
-  string(REGEX REPLACE "(..)" "\\\\x\\1" chunk "${chunk}")
-  string(APPEND lines "    \"${chunk}\"\n")
-  math(EXPR pos "${pos} + 64")
-endwhile()
-if(lines STREQUAL "")
-  set(lines "    \"\"\n")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/EmbedText.cmake)
+embed_text_literal(${OUT_JS} lines)
 
 file(WRITE ${OUT_CPP}
 "// Generated from scripts/*.js by embed_page_script.cmake; do not edit.
