@@ -1,21 +1,16 @@
 // Gate, ready and the second instance.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/own_page.h"
 #include "common/start_address.h"
+#include "main/child_process.h"
 #include "main/commands.h"
 #include "support/unique_fd.h"
 #include "weburl/url.h"
-
-extern char** environ;
 
 namespace calvory {
 
@@ -28,18 +23,6 @@ fw::Expected<std::string> running_executable() {
     if (n < 0) return support::fail(support::os_error_text(errno));
     if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), n);
     buffer.resize(buffer.size() * 2);
-  }
-}
-
-// The child is not waited for by the command; this only keeps it from lingering as a zombie.
-void reap_later(pid_t pid) {
-  try {
-    std::thread([pid] {
-      int status = 0;
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-  } catch (...) {
   }
 }
 
@@ -79,13 +62,8 @@ fw::Status vebro_open_app_window(std::string_view url) {
   auto exe = running_executable();
   if (!exe) return support::fail(exe.error());
 
-  // No shell: the address travels as one argument, and the child shares our three streams.
-  std::array<char*, 3> argv = {exe->data(), address->data(), nullptr};
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, exe->c_str(), nullptr, nullptr, argv.data(), environ);
-  if (rc != 0) return support::fail(support::os_error_text(rc));
-  reap_later(pid);
-  return {};
+  // The address travels as one argument, and the child shares our three streams.
+  return start_program({*exe, *address}, ChildOutput::kInherit, /*search_path=*/false);
 }
 
 void cmd_vebro_gate_open(fw::Invocation& invocation) {

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <thread>
 
-#include "main/speech.h"
+#include "main/child_process.h"
 
 namespace calvory {
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "main/child_process.h"
 #include "main/speech.h"
 
 namespace calvory {
