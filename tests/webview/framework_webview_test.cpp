@@ -2,6 +2,7 @@
 // local pages on the framework's scheme, and page results reported back by a command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -282,6 +283,47 @@ TEST(framework_webview, RemoteOriginIsTheCurrentAddress) {
   ASSERT_TRUE(h.wait_reports(1));
   EXPECT_EQ(h.reports[0], Json::parse(R"([{"ok": true, "value": 1},
     {"ok": false, "value": "Command echo not allowed by ACL"}])"));
+}
+
+// A refused page that sends its window to an address that fails to load keeps running
+// while WebKit loads the error page for that address: its calls are still its own.
+TEST(framework_webview, LeavingPageIsJudgedByItsOwnAddress) {
+  Harness h({{"/index.html", "<p>local</p>"}});
+  fw::Window w = h.open("main", "index.html");
+  auto address = [&] {
+    auto url = w.current_url();
+    return url ? *url : std::string();
+  };
+  ASSERT_TRUE(h.pump_until([&] { return address().starts_with("fw://localhost/"); }));
+  // A missing local page would be judged local, a host that does not resolve remote.
+  for (const std::string target : {"fw://localhost/missing.html", "https://app.test/"}) {
+    SCOPED_TRACE(target);
+    const std::string page = R"(<script>
+      function burst() {
+        for (var i = 0; i < 20; i++) {
+          __FW__.core.invoke('echo', { v: 1 }).catch(function () {});
+          __FW__.core.invoke('remote_only').catch(function () {});
+        }
+      }
+      addEventListener('pagehide', burst);
+      setInterval(burst, 0);
+      setTimeout(function () { location.href = ')" +
+                             target +
+                             R"('; }, 30);
+    </script>)";
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_TRUE(w.with_webview([&](WebKitWebView* webview) {
+        webkit_web_view_load_html(webview, page.c_str(), "https://evil.test/");
+      }));
+      ASSERT_TRUE(h.pump_until([&] { return address() == "https://evil.test/"; }));
+      ASSERT_TRUE(h.pump_until([&] { return address() == target; }, 10)) << address();
+      const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+      h.pump_until([&] { return std::chrono::steady_clock::now() > settle; });
+    }
+  }
+  // Granted only to local pages and to https://app.test respectively.
+  EXPECT_EQ(std::count(h.handled.begin(), h.handled.end(), "echo"), 0);
+  EXPECT_EQ(std::count(h.handled.begin(), h.handled.end(), "remote_only"), 0);
 }
 
 TEST(framework_webview, HostEventReachesListenersInTwoWebviews) {

@@ -33,6 +33,11 @@ class WindowCore : public std::enable_shared_from_this<WindowCore> {
   GtkWidget* window = nullptr;
   WebKitWebView* webview = nullptr;
   std::vector<std::function<void(const WindowEvent&)>> listeners;
+  // The address of the document on show. WebKit's own address moves to a new one as soon
+  // as a load is asked for (by the app, or by WebKit for its error page), while the old
+  // document still runs and calls: calls are judged by this one instead, set when a load
+  // commits and followed within the document's own scheme, host and port.
+  std::string document_uri;
   GdkWindowState state = GdkWindowState(0);
   int last_x = 0, last_y = 0, last_w = 0, last_h = 0;
   // A resize is carried out by the window manager later: centring waits for its size.

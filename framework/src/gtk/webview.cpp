@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "gtk/internal.h"
+#include "weburl/url.h"
 
 namespace fw {
 
@@ -199,10 +200,31 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
         [pending, ok, value = std::move(value)] { send_reply(*pending, ok, value); });
   });
 
-  const CallOrigin origin = origin_of(*app, webkit_web_view_get_uri(raw->webview));
+  const CallOrigin origin = origin_of(*app, raw->document_uri.c_str());
   const std::string label = raw->label;
   if (!app->dispatcher.dispatch(key, std::move(inv), label, label, origin)) pending->dropped = true;
   return TRUE;
+}
+
+void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(webview);
+  static_cast<WindowCore*>(data)->document_uri = uri ? uri : "";
+}
+
+bool same_scheme_host_port(const std::string& a, const char* b) {
+  const auto x = weburl::Url::parse(a);
+  const auto y = weburl::Url::parse(b);
+  return x && y && x->scheme() == y->scheme() && x->has_host() && y->has_host() &&
+         x->hostname() == y->hostname() && x->port() == y->port();
+}
+
+// history.pushState and fragments move the address without a load; so does the start of
+// a load, which may be for another origin and is left to its commit.
+void on_uri_changed(WebKitWebView* webview, GParamSpec*, gpointer data) {
+  auto* w = static_cast<WindowCore*>(data);
+  const char* uri = webkit_web_view_get_uri(webview);
+  if (uri && same_scheme_host_port(w->document_uri, uri)) w->document_uri = uri;
 }
 
 gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
@@ -248,6 +270,7 @@ void on_destroy(GtkWidget*, gpointer data) {
   if (window->webview) {
     WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(window->webview);
     g_signal_handlers_disconnect_by_data(ucm, raw);
+    g_signal_handlers_disconnect_by_data(window->webview, raw);
   }
   if (window->center_timeout) g_source_remove(window->center_timeout);
   window->center_timeout = 0;
@@ -378,6 +401,8 @@ Expected<Window> create_window(AppCore& app, WindowAttributes attrs) {
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_state), core.get());
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), core.get());
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), core.get());
+  g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), core.get());
+  g_signal_connect(webview, "notify::uri", G_CALLBACK(on_uri_changed), core.get());
   if (attrs.drag_drop_handler)
     g_signal_connect(webview, "drag-data-received", G_CALLBACK(on_drag_data), core.get());
 
