@@ -54,6 +54,10 @@ fw::CommandAccessTable table() {
   remote.windows = local.windows;
   t.allowed["report"].push_back(remote);
   t.allowed["remote_only"] = {remote};
+  fw::CommandGrant other;
+  other.origin = *fw::OriginRule::remote("https://other.test");
+  other.windows = local.windows;
+  t.allowed["where"] = {other};
   t.app_manifest_present = true;
   return t;
 }
@@ -61,6 +65,7 @@ fw::CommandAccessTable table() {
 struct Harness {
   std::vector<Json> reports;  // main thread only
   std::vector<std::string> handled;
+  std::vector<std::string> addresses;  // the caller's current address, per `where` call
   fw::App app;
 
   explicit Harness(std::initializer_list<std::pair<std::string, std::string>> pages) {
@@ -82,6 +87,10 @@ struct Harness {
     handled.push_back(inv.command);
     if (inv.command == "report") {
       reports.push_back(inv.args.value("v", Json()));
+      inv.resolver.resolve(nullptr);
+    } else if (inv.command == "where") {
+      auto url = inv.window->current_url();
+      addresses.push_back(url ? *url : "error: " + url.error());
       inv.resolver.resolve(nullptr);
     } else if (inv.command == "remote_only") {
       inv.resolver.resolve(inv.grants.size());
@@ -324,6 +333,30 @@ TEST(framework_webview, LeavingPageIsJudgedByItsOwnAddress) {
   // Granted only to local pages and to https://app.test respectively.
   EXPECT_EQ(std::count(h.handled.begin(), h.handled.end(), "echo"), 0);
   EXPECT_EQ(std::count(h.handled.begin(), h.handled.end(), "remote_only"), 0);
+}
+
+// What a command learns as its caller's address is the calling document's, also while
+// WebKit loads an error page for the address that document left for.
+TEST(framework_webview, CallersAddressIsItsDocumentsWhileItLeaves) {
+  Harness h({{"/index.html", "<p>local</p>"}});
+  fw::Window w = h.open("main", "index.html");
+  const std::string page = R"(<script>
+    setInterval(function () {
+      for (var i = 0; i < 20; i++) __FW__.core.invoke('where').catch(function () {});
+    }, 0);
+    setTimeout(function () { location.href = 'https://app.test/'; }, 30);
+  </script>)";
+  ASSERT_TRUE(h.pump_until([&] { return w.current_url().has_value(); }));
+  ASSERT_TRUE(w.with_webview([&](WebKitWebView* webview) {
+    webkit_web_view_load_html(webview, page.c_str(), "https://other.test/");
+  }));
+  ASSERT_TRUE(
+      h.pump_until([&] { return w.current_url() && *w.current_url() == "https://app.test/"; }));
+  const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  h.pump_until([&] { return std::chrono::steady_clock::now() > settle; });
+  ASSERT_FALSE(h.addresses.empty());
+  EXPECT_EQ(std::count(h.addresses.begin(), h.addresses.end(), "https://other.test/"),
+            static_cast<std::ptrdiff_t>(h.addresses.size()));
 }
 
 TEST(framework_webview, HostEventReachesListenersInTwoWebviews) {

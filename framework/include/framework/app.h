@@ -88,7 +88,8 @@ class Window {
   Status clear_all_browsing_data() const;
   // Runs `fn` with the native webview on the main thread (at once when called there).
   Status with_webview(std::function<void(WebKitWebView*)> fn) const;
-  // The webview's current address; off the main thread waits for the answer.
+  // The address of the document the webview shows (not of a load still under way); off
+  // the main thread waits for the answer.
   Expected<std::string> current_url() const;
   // Adds a listener; queued to the event loop, effective once the current turn ends.
   Status on_window_event(std::function<void(const WindowEvent&)> fn) const;
