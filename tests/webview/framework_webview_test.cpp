@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "gtk/internal.h"
@@ -357,6 +358,45 @@ TEST(framework_webview, CallersAddressIsItsDocumentsWhileItLeaves) {
   ASSERT_FALSE(h.addresses.empty());
   EXPECT_EQ(std::count(h.addresses.begin(), h.addresses.end(), "https://other.test/"),
             static_cast<std::ptrdiff_t>(h.addresses.size()));
+}
+
+// Child frames get no page API; a cross-origin one cannot reach its parent's, and what it
+// posts to the channel itself lacks the key.
+TEST(framework_webview, ChildFramesHaveNoPageApi) {
+  const std::string child = R"(<script>
+    var facts = { api: typeof window.__FW__, channel: !!(window.webkit && window.webkit.messageHandlers &&
+                                                          window.webkit.messageHandlers.fw) };
+    try { facts.parent = typeof parent.__FW__; } catch (e) { facts.parent = 'blocked'; }
+    if (facts.channel) {
+      window.webkit.messageHandlers.fw.postMessage({ cmd: 'echo', args: { v: 'child' } });
+    }
+    parent.postMessage(facts, '*');
+  </script>)";
+  Harness h({{"/index.html", R"(<script>
+    var got = [];
+    addEventListener('message', function (e) {
+      got.push(e.data);
+      if (got.length === 2) report(got);
+    });
+  </script>
+  <iframe src="frame.html"></iframe>
+  <iframe src="data:text/html,)" +
+                                 child + R"("></iframe>)"},
+             {"/frame.html", child}});
+  testing::internal::CaptureStderr();
+  h.open("main", "index.html");
+  const bool got = h.wait_reports(1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(got);
+  std::multiset<std::string> seen;
+  for (const Json& facts : h.reports[0]) seen.insert(facts.dump());
+  // The same-origin frame could use its parent's page API; the page API is the parent's then,
+  // and so is the origin the call is judged by.
+  EXPECT_EQ(seen, (std::multiset<std::string>{
+                      R"({"api":"undefined","channel":true,"parent":"object"})",
+                      R"({"api":"undefined","channel":true,"parent":"blocked"})"}));
+  EXPECT_EQ(h.handled, std::vector<std::string>{"report"});
+  EXPECT_NE(err.find("[framework] dropped a page message"), std::string::npos) << err;
 }
 
 TEST(framework_webview, HostEventReachesListenersInTwoWebviews) {
