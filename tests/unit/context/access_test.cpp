@@ -143,6 +143,17 @@ std::vector<Origin> origins() {
       {"domain as a prefix", remote("https://" + app + ".evil.example/"), {}},
       {"other host", remote("https://example.com/"), {}},
       {"wss app host", remote("wss://" + app + "/"), {}},
+      // Addresses that read like the platform's to a person, but are not on its hosts.
+      {"platform host as user info", remote("https://" + app + "@evil.example/"), {}},
+      {"platform host as user and password", remote("https://" + app + ":443@evil.example/"), {}},
+      {"backslash before user info", remote("https://evil.example\\@" + app + "/"), {}},
+      {"encoded dot into another domain", remote("https://" + app + "%2Eevil.example/"), {}},
+      {"domain in the path", remote("https://evil.example/." + domain + "/"), {}},
+      {"trailing dot", remote("https://" + app + "./"), {}},
+      {"subdomain with explicit port", remote("https://x." + domain + ":8443/"), {}},
+      {"user info on the app host", remote("https://user:pw@" + app + "/"), {1, 3}},
+      {"full-width app host", remote("https://\uFF41pp." + domain + "/"),
+       app == "app." + domain ? std::vector<size_t>{1, 3} : std::vector<size_t>{3}},
   };
 }
 
