@@ -10,8 +10,12 @@ SigninContext new_signin_context(std::filesystem::path dir) {
 
 SigninContext new_signin_context(std::filesystem::path dir, ClientOptions options) {
   auto [service, account] = keyring_ids();
-  return SigninContext{std::move(service), std::move(account), std::move(dir), kLockWait,
-                       signin_http_client(std::move(options))};
+  return SigninContext{std::move(service),
+                       std::move(account),
+                       std::move(dir),
+                       kLockWait,
+                       signin_http_client(std::move(options)),
+                       KeyringSession{}};
 }
 
 }  // namespace vebro::signin

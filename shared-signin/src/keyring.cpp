@@ -10,10 +10,25 @@
 #include "vebro/signin/record.h"
 
 namespace vebro::signin {
-namespace {
 
 using support::GErrorOut;
 using support::GRef;
+
+struct KeyringSession::Connection {
+  GRef<SecretService> service;
+  GRef<SecretCollection> collection;  // may be empty: no default collection
+};
+
+KeyringSession::KeyringSession() = default;
+KeyringSession::~KeyringSession() = default;
+KeyringSession::KeyringSession(KeyringSession&&) noexcept = default;
+KeyringSession& KeyringSession::operator=(KeyringSession&&) noexcept = default;
+
+void KeyringSession::keep(std::unique_ptr<Connection> connection) {
+  connection_ = std::move(connection);
+}
+
+namespace {
 
 constexpr const char* kBusName = "org.freedesktop.secrets";
 // Bounds the start of a service that is activatable but slow or broken.
@@ -54,11 +69,6 @@ struct ValueDeleter {
 };
 using ValuePtr = std::unique_ptr<SecretValue, ValueDeleter>;
 
-struct Entry {
-  GRef<SecretService> service;
-  GRef<SecretCollection> collection;  // may be empty: no default collection
-};
-
 std::string error_text(const GErrorOut& err, const char* fallback) {
   return err ? std::string(err.message()) : std::string(fallback);
 }
@@ -88,20 +98,32 @@ support::Status ensure_service_on_bus() {
   return {};
 }
 
-support::Expected<Entry, std::string> open_entry() {
-  SUPPORT_TRY(ensure_service_on_bus());
-  GErrorOut err;
-  // A private connection each time: a cached one would outlive a restarted service.
-  Entry entry;
-  entry.service = GRef<SecretService>::adopt(secret_service_open_sync(
-      SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, err.out()));
-  if (!entry.service) return support::fail(error_text(err, "cannot open the secret service"));
-  GErrorOut alias_err;
-  entry.collection = GRef<SecretCollection>::adopt(
-      secret_collection_for_alias_sync(entry.service.get(), SECRET_COLLECTION_DEFAULT,
-                                       SECRET_COLLECTION_NONE, nullptr, alias_err.out()));
-  if (alias_err) return support::fail(error_text(alias_err, "cannot find the default collection"));
-  return entry;
+using Connection = KeyringSession::Connection;
+
+// The operation's connection, opened on its first use. A private service object, not the
+// library's shared one: a cached one would outlive a restarted service. A missing default
+// collection is looked for again by the next call.
+support::Expected<const Connection*, std::string> open_entry(const SigninContext& context) {
+  KeyringSession& session = context.keyring;
+  if (session.connection() == nullptr) {
+    SUPPORT_TRY(ensure_service_on_bus());
+    GErrorOut err;
+    auto opened = std::make_unique<Connection>();
+    opened->service = GRef<SecretService>::adopt(secret_service_open_sync(
+        SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, err.out()));
+    if (!opened->service) return support::fail(error_text(err, "cannot open the secret service"));
+    session.keep(std::move(opened));
+  }
+  Connection* connection = session.connection();
+  if (!connection->collection) {
+    GErrorOut alias_err;
+    connection->collection = GRef<SecretCollection>::adopt(
+        secret_collection_for_alias_sync(connection->service.get(), SECRET_COLLECTION_DEFAULT,
+                                         SECRET_COLLECTION_NONE, nullptr, alias_err.out()));
+    if (alias_err)
+      return support::fail(error_text(alias_err, "cannot find the default collection"));
+  }
+  return connection;
 }
 
 GHashTable* new_attributes(const SigninContext& context) {
@@ -114,7 +136,7 @@ GHashTable* new_attributes(const SigninContext& context) {
 
 // Every item of the entry in the default collection; locked items are returned unread.
 support::Expected<ItemList, std::string> find_items(const SigninContext& context,
-                                                    const Entry& entry, bool load_secrets) {
+                                                    const Connection& entry, bool load_secrets) {
   if (secret_collection_get_locked(entry.collection.get()))
     return support::fail("the default collection is locked");
   support::GUnique<GHashTable> attrs(new_attributes(context));
@@ -144,10 +166,11 @@ support::Status delete_items(const ItemList& items) {
 }  // namespace
 
 RecordLookup read_shared_record(const SigninContext& context) {
-  auto entry = open_entry();
-  if (!entry) return RecordLookup::store_unavailable(entry.error());
-  if (!entry->collection) return RecordLookup::missing();
-  auto items = find_items(context, *entry, /*load_secrets=*/true);
+  auto opened = open_entry(context);
+  if (!opened) return RecordLookup::store_unavailable(opened.error());
+  const Connection& entry = **opened;
+  if (!entry.collection) return RecordLookup::missing();
+  auto items = find_items(context, entry, /*load_secrets=*/true);
   if (!items) return RecordLookup::store_unavailable(items.error());
   if (items->list == nullptr) return RecordLookup::missing();
 
@@ -177,10 +200,11 @@ RecordLookup read_shared_record(const SigninContext& context) {
 }
 
 support::Status store_record_secret(const SigninContext& context, std::string_view json) {
-  auto entry = open_entry();
-  if (!entry) return support::fail(entry.error());
-  if (!entry->collection) return support::fail("there is no default collection");
-  auto items = find_items(context, *entry, /*load_secrets=*/false);
+  auto opened = open_entry(context);
+  if (!opened) return support::fail(opened.error());
+  const Connection& entry = **opened;
+  if (!entry.collection) return support::fail("there is no default collection");
+  auto items = find_items(context, entry, /*load_secrets=*/false);
   if (!items) return support::fail(items.error());
 
   ValuePtr value(
@@ -201,17 +225,18 @@ support::Status store_record_secret(const SigninContext& context, std::string_vi
   support::GUnique<GHashTable> attrs(new_attributes(context));
   GErrorOut err;
   GRef<SecretItem> item = GRef<SecretItem>::adopt(secret_item_create_sync(
-      entry->collection.get(), entry_schema(), attrs.get(), "Vebro desktop sign-in", value.get(),
+      entry.collection.get(), entry_schema(), attrs.get(), "Vebro desktop sign-in", value.get(),
       SECRET_ITEM_CREATE_REPLACE, nullptr, err.out()));
   if (!item) return support::fail(error_text(err, "cannot store the item"));
   return {};
 }
 
 support::Status delete_record_secret(const SigninContext& context) {
-  auto entry = open_entry();
-  if (!entry) return support::fail(entry.error());
-  if (!entry->collection) return {};
-  auto items = find_items(context, *entry, /*load_secrets=*/false);
+  auto opened = open_entry(context);
+  if (!opened) return support::fail(opened.error());
+  const Connection& entry = **opened;
+  if (!entry.collection) return {};
+  auto items = find_items(context, entry, /*load_secrets=*/false);
   if (!items) return support::fail(items.error());
   return delete_items(*items);
 }
