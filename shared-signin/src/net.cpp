@@ -1,12 +1,15 @@
 #include "vebro/signin/net.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "ca_bundle.h"
 #include "calvory/platform_settings.h"
 
 namespace vebro::signin {
@@ -99,6 +102,31 @@ support::Expected<json, NetError> post_and_read(HttpClient& client, std::string_
   return read_json_response(*response);
 }
 
+// libcurl hands every new TLS context here, its own CA loading switched off (see ca_bundle.h).
+CURLcode add_trust(CURL*, void* ssl_ctx, void* user) {
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+  if (!detail::add_trust_anchors(store, *static_cast<detail::TrustSources*>(user)))
+    return CURLE_SSL_CACERT_BADFILE;
+  return CURLE_OK;
+}
+
+// Where this libcurl would take its trust anchors from, when it runs on OpenSSL and can say.
+std::optional<detail::TrustSources> curl_trust_sources(CURL* c, const std::string& ca_file) {
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  if (info == nullptr || info->ssl_version == nullptr ||
+      std::strncmp(info->ssl_version, "OpenSSL/", 8) != 0)
+    return std::nullopt;
+  char* file = nullptr;
+  char* dir = nullptr;
+  if (curl_easy_getinfo(c, CURLINFO_CAINFO, &file) != CURLE_OK ||
+      curl_easy_getinfo(c, CURLINFO_CAPATH, &dir) != CURLE_OK)
+    return std::nullopt;
+  detail::TrustSources sources;
+  sources.file = !ca_file.empty() ? ca_file : file != nullptr ? file : "";
+  sources.dir = dir != nullptr ? dir : "";
+  return sources;
+}
+
 }  // namespace
 
 std::string platform_origin() {
@@ -106,6 +134,8 @@ std::string platform_origin() {
 }
 
 struct HttpClient::Handle {
+  // Declared first, so it outlives the TLS stores of the handle that point into it.
+  detail::TrustSources trust;
   std::unique_ptr<CURL, CurlDeleter> curl;
   CurlSlist resolve;
 };
@@ -134,7 +164,15 @@ HttpClient::HttpClient(ClientOptions options) : handle_(std::make_unique<Handle>
   set(CURLOPT_PROTOCOLS_STR, "https");
   set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
   set(CURLOPT_VERBOSE, 0L);
-  if (!options.ca_file.empty()) set(CURLOPT_CAINFO, options.ca_file.c_str());
+  if (auto trust = curl_trust_sources(c, options.ca_file)) {
+    handle_->trust = std::move(*trust);
+    set(CURLOPT_SSL_CTX_FUNCTION, &add_trust);
+    set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&handle_->trust));
+    set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+    set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  } else if (!options.ca_file.empty()) {
+    set(CURLOPT_CAINFO, options.ca_file.c_str());
+  }
   for (const auto& entry : options.resolve) ok = ok && append_header(handle_->resolve, entry);
   if (handle_->resolve) set(CURLOPT_RESOLVE, handle_->resolve.get());
 

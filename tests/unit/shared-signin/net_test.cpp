@@ -214,6 +214,30 @@ TEST_F(NetTest, UntrustedCertificateIsUnavailable) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+// A CA file that the client's index refuses is loaded whole; one that cannot be read fails
+// the connection before anything is sent.
+TEST_F(NetTest, CaFileOfAnyFormOrNoneAtAll) {
+  signin_test::TempDir dir;
+  const auto trusted_form = dir.path() / "trusted.pem";
+  signin_test::write_file(trusted_form,
+                          signin_test::run_command({"openssl", "x509", "-trustout"},
+                                                   signin_test::read_file(server.ca_file()))
+                              .out);
+  server.reply("/api/sso/ticket", {200, ticket_json(std::string(kTicket))});
+
+  auto options = server.client_options();
+  options.ca_file = trusted_form.string();
+  HttpClient whole(options);
+  EXPECT_TRUE(request_sso_ticket(whole, kAccess));
+
+  options.ca_file = (dir.path() / "missing.pem").string();
+  HttpClient none(options);
+  auto ticket = request_sso_ticket(none, kAccess);
+  ASSERT_FALSE(ticket);
+  EXPECT_EQ(ticket.error(), NetError::Unavailable);
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
 TEST_F(NetTest, SilentServerTimesOut) {
   auto options = server.client_options();
   options.timeout = std::chrono::milliseconds(700);
