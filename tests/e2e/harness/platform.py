@@ -207,6 +207,8 @@ class Platform:
         class Handler(http.server.BaseHTTPRequestHandler):
             protocol_version = "HTTP/1.1"
             server_version = "stand-in"
+            # As web servers do: a reply's head and body go out at once, not 40 ms apart.
+            disable_nagle_algorithm = True
 
             def log_message(self, fmt, *args):
                 pass
