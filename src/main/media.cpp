@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "framework/app.h"
 #include "weburl/url.h"
 
 namespace calvory {
@@ -13,7 +14,7 @@ gboolean answer_permission_request(WebKitWebView* webview, WebKitPermissionReque
   const auto* host_text = static_cast<const char*>(user_data);
   std::optional<std::string> host;
   if (host_text) host = host_text;
-  const bool on_host = page_on_permission_host(webkit_web_view_get_uri(webview), host);
+  const bool on_host = page_on_permission_host(fw::shown_document_uri(webview), host);
   const GType type = G_OBJECT_TYPE(request);
   if (on_host && (g_type_is_a(type, webkit_geolocation_permission_request_get_type()) ||
                   g_type_is_a(type, webkit_user_media_permission_request_get_type())))

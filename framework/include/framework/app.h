@@ -109,6 +109,11 @@ class Window {
   std::shared_ptr<WindowCore> core_;
 };
 
+// The address of the document a webview of ours shows (main thread only). Unlike
+// webkit_web_view_get_uri it does not move to a load that has only been asked for, while the
+// old document still runs; before the first document it is the address being loaded.
+const char* shown_document_uri(WebKitWebView* webview);
+
 // ---- The application handle ----
 
 class App {

@@ -22,6 +22,8 @@ inline constexpr std::string_view kLocalScheme = "fw";
 inline constexpr std::string_view kLocalOrigin = "fw://localhost";
 inline constexpr std::string_view kFrameworkVersion = "0.1.0";
 inline constexpr const char* kMessageHandler = "fw";
+// The webview's data key for its WindowCore (which outlives the webview).
+inline constexpr const char* kWindowCoreKey = "fw-window-core";
 
 class WindowCore : public std::enable_shared_from_this<WindowCore> {
  public:

@@ -326,6 +326,13 @@ void WindowCore::emit_window_event(const WindowEvent& event) {
   for (const auto& fn : current) fn(event);
 }
 
+const char* shown_document_uri(WebKitWebView* webview) {
+  const auto* w =
+      static_cast<const WindowCore*>(g_object_get_data(G_OBJECT(webview), kWindowCoreKey));
+  if (w && !w->document_uri.empty()) return w->document_uri.c_str();
+  return webkit_web_view_get_uri(webview);
+}
+
 std::string gone_text(std::string_view label) {
   return "window `" + std::string(label) + "` no longer exists";
 }
@@ -372,6 +379,7 @@ Expected<Window> create_window(AppCore& app, WindowAttributes attrs) {
                               "web-context", webkit_web_context_get_default(), nullptr));
   core->window = window;
   core->webview = WEBKIT_WEB_VIEW(webview);
+  g_object_set_data(G_OBJECT(webview), kWindowCoreKey, core.get());
 
   gtk_window_set_title(GTK_WINDOW(window), attrs.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(std::lround(attrs.width)),

@@ -188,9 +188,7 @@ Status Window::with_webview(std::function<void(WebKitWebView*)> fn) const {
 
 Expected<std::string> Window::current_url() const {
   return query<std::string>(core_, [](WindowCore& w) {
-    // Before the first document, the address being loaded.
-    if (!w.document_uri.empty()) return w.document_uri;
-    const char* uri = webkit_web_view_get_uri(w.webview);
+    const char* uri = shown_document_uri(w.webview);
     return std::string(uri ? uri : "");
   });
 }
