@@ -32,6 +32,12 @@ int item_count() {
 
 class KeyringTest : public ::testing::Test {
  protected:
+  // Every test starts without the entry, whatever ran before it in the same keyring.
+  void SetUp() override {
+    (void)run_command(secret_tool({"clear"}));  // fails when there was nothing to clear
+    ASSERT_EQ(item_count(), 0);
+  }
+
   TempDir dir;
   SigninContext ctx = new_signin_context(dir.path());
 };
