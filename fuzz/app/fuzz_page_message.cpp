@@ -43,10 +43,12 @@ std::string prefix(std::string_view key, std::string_view command) {
 void check_readers(const fw::Invocation& inv) {
   const bool object = !inv.raw_payload && inv.args.is_object();
   for (const char* key : {"text", "rate", "total", "k"}) {
-    const Json* v = nullptr;
+    const Json* v = nullptr;  // null counts as not given for the optional readers
+    bool present = false;
     if (object) {
       auto it = inv.args.find(key);
-      if (it != inv.args.end() && !it->is_null()) v = &*it;
+      present = it != inv.args.end();
+      if (present && !it->is_null()) v = &*it;
     }
     const std::string pre = prefix(key, inv.command);
     auto refused = [&](const std::string& error, const char* reader) {
@@ -60,7 +62,7 @@ void check_readers(const fw::Invocation& inv) {
     if (s) fuzz::expect(*s == v->get<std::string>(), "arg_string changes the text");
     if (!s) {
       refused(s.error(), "arg_string refusal wording");
-      if (!inv.raw_payload && !v)
+      if (!inv.raw_payload && !present)
         fuzz::expect(s.error() == pre + "command " + inv.command + " missing required key " + key,
                      "missing key wording", s.error());
     }

@@ -209,7 +209,8 @@ using SetupFn = std::function<Status(App&)>;
 
 // Argument readers with the page-visible texts:
 // "invalid args `{key}` for command `{command}`: {reason}".
-// Required: absent or null -> "command {command} missing required key {key}".
+// Required: absent -> "command {command} missing required key {key}"; null is a wrong type.
+// Optional: absent or null -> not given.
 // Raw payload -> "command {c} expected a value for key {k} but the IPC call used a bytes payload".
 // Wrong type -> the JSON reader's text, e.g. "invalid type: integer `5`, expected a string".
 Expected<std::string> arg_string(const Invocation& inv, std::string_view key);

@@ -46,8 +46,8 @@ std::string invalid_type(const Json& value, std::string_view expected) {
   return "invalid type: " + core::describe_json(value) + ", expected " + std::string(expected);
 }
 
-// The value under `key`, or nullptr for absent/null; errors for a bytes payload.
-Expected<const Json*> lookup(const Invocation& inv, std::string_view key) {
+// The value under `key`, null included, or nullptr when absent; errors for a bytes payload.
+Expected<const Json*> lookup_present(const Invocation& inv, std::string_view key) {
   if (inv.raw_payload) {
     return support::fail(invalid_args(inv, key,
                                       "command " + inv.command + " expected a value for key " +
@@ -56,8 +56,15 @@ Expected<const Json*> lookup(const Invocation& inv, std::string_view key) {
   }
   if (!inv.args.is_object()) return static_cast<const Json*>(nullptr);
   auto it = inv.args.find(std::string(key));
-  if (it == inv.args.end() || it->is_null()) return static_cast<const Json*>(nullptr);
+  if (it == inv.args.end()) return static_cast<const Json*>(nullptr);
   return &*it;
+}
+
+// The same for optional keys, where null counts as not given.
+Expected<const Json*> lookup(const Invocation& inv, std::string_view key) {
+  auto v = lookup_present(inv, key);
+  if (v && *v && (*v)->is_null()) return static_cast<const Json*>(nullptr);
+  return v;
 }
 
 }  // namespace
@@ -72,13 +79,16 @@ Expected<std::optional<std::string>> arg_opt_string(const Invocation& inv, std::
 }
 
 Expected<std::string> arg_string(const Invocation& inv, std::string_view key) {
-  auto v = arg_opt_string(inv, key);
+  auto v = lookup_present(inv, key);
   if (!v) return support::fail(v.error());
   if (!*v) {
     return support::fail(invalid_args(
         inv, key, "command " + inv.command + " missing required key " + std::string(key)));
   }
-  return std::move(**v);
+  // A required key given as null is a value of the wrong type, not a missing key.
+  if (!(*v)->is_string())
+    return support::fail(invalid_args(inv, key, invalid_type(**v, "a string")));
+  return (*v)->get<std::string>();
 }
 
 Expected<std::optional<double>> arg_opt_f64(const Invocation& inv, std::string_view key) {

@@ -25,7 +25,8 @@ TEST(framework_args, StringReaderTexts) {
   const Case cases[] = {
       {{{"text", "hi"}}, ""},
       {Json::object(), p + "command tts_speak missing required key text"},
-      {{{"text", nullptr}}, p + "command tts_speak missing required key text"},
+      // null is a value of the wrong type, not a missing key.
+      {{{"text", nullptr}}, p + "invalid type: null, expected a string"},
       {{{"text", 5}}, p + "invalid type: integer `5`, expected a string"},
       {{{"text", -5}}, p + "invalid type: integer `-5`, expected a string"},
       {{{"text", 1.5}}, p + "invalid type: floating point `1.5`, expected a string"},
