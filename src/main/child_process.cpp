@@ -46,6 +46,10 @@ class FileActions {
 fw::Expected<pid_t> spawn_child(const std::vector<std::string>& argv, ChildOutput output,
                                 bool search_path) {
   if (argv.empty()) return support::fail(support::os_error_text(EINVAL));
+  // An argument cannot hold a NUL byte; cutting it there would start the child with another
+  // argument than asked for, so the start fails instead.
+  for (const std::string& a : argv)
+    if (a.find('\0') != std::string::npos) return support::fail(support::os_error_text(EINVAL));
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));

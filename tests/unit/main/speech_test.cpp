@@ -169,6 +169,20 @@ TEST_F(main_speech_process, StartFailureAnswersTheOsText) {
   EXPECT_EQ(spoken.error(), "No such file or directory (os error 2)");
 }
 
+TEST_F(main_speech_process, TextWithANulByteIsNotCutButRefused) {
+  // No argument can carry a NUL: the text is not spoken cut short, its start fails.
+  install_stub();
+  const std::string text("hello\0world", 11);
+  const auto spoken = tts_speak(text, std::nullopt, 1.0f);
+  ASSERT_FALSE(spoken);
+  EXPECT_EQ(spoken.error(), "Invalid argument (os error 22)");
+  const auto in_lang = tts_speak("hello", std::string("fa\0-IR", 6), 1.0f);
+  ASSERT_FALSE(in_lang);
+  EXPECT_EQ(in_lang.error(), "Invalid argument (os error 22)");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(calls(), (std::vector<Args>{{"-C"}, {"-C"}}));
+}
+
 TEST_F(main_speech_process, ProgramsStartedWithoutShellAndErrorsAreOsTexts) {
   const auto missing = start_program({"no-such-program-here"}, ChildOutput::kDiscard);
   ASSERT_FALSE(missing);
