@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +49,45 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   }
   sink->body.append(data, n);
   return n;
+}
+
+// Watches the header blocks of a transfer whose reply is dropped: the blank line that ends
+// the head of the final response (not an interim 1xx, not a redirect that will be followed)
+// ends the transfer.
+struct HeadWatch {
+  long status = 0;
+  bool location = false;
+};
+
+bool starts_with_nocase(std::string_view line, std::string_view prefix) {
+  if (line.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(line[i])) != prefix[i]) return false;
+  return true;
+}
+
+size_t on_header_drop_at_head(char* data, size_t size, size_t count, void* user) {
+  auto* watch = static_cast<HeadWatch*>(user);
+  const size_t n = size * count;
+  const std::string_view line(data, n);
+  if (line.starts_with("HTTP/")) {
+    const auto space = line.find(' ');
+    watch->status = 0;
+    watch->location = false;
+    if (space != std::string_view::npos)
+      std::from_chars(line.data() + space + 1, line.data() + line.size(), watch->status);
+  } else if (starts_with_nocase(line, "location:")) {
+    watch->location = true;
+  } else if (line == "\r\n" || line == "\n") {
+    const bool interim = watch->status >= 100 && watch->status < 200;
+    const bool followed = watch->status >= 300 && watch->status < 400 && watch->location;
+    if (!interim && !followed) return 0;  // the final head: stop before the body
+  }
+  return n;
+}
+
+size_t on_body_dropped(char*, size_t, size_t, void*) {
+  return 0;
 }
 
 // A header value must not end the header early (line breaks) or carry other control bytes.
@@ -190,7 +231,8 @@ HttpClient::HttpClient(HttpClient&&) noexcept = default;
 HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 
 support::Expected<RawResponse, NetError> HttpClient::post_json(
-    std::string_view path, std::string_view body, std::optional<std::string_view> bearer) {
+    std::string_view path, std::string_view body, std::optional<std::string_view> bearer,
+    ReplyUse use) {
   CURL* c = handle_->curl.get();
   CurlSlist headers;
   bool ok = append_header(headers, "Accept: */*") &&
@@ -214,15 +256,27 @@ support::Expected<RawResponse, NetError> HttpClient::post_json(
   curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, std::string(body).c_str());
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+  HeadWatch watch;
+  const bool drop = use == ReplyUse::DropAtHead;
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, drop ? on_body_dropped : on_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  if (drop) {
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header_drop_at_head);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &watch);
+    // A proxy's answer to CONNECT is not the platform's head.
+    curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  }
 
   const CURLcode result = curl_easy_perform(c);
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  // The header list and the body buffer die here: detach them from the handle.
+  // The header list, the body buffer and the watch die here: detach them from the handle.
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+  if (drop) {
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, nullptr);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, nullptr);
+  }
   // The size stays with the handle: reset it first, or the copy would read past "".
   curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
   curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, "");
@@ -279,7 +333,7 @@ support::Expected<RefreshedTokens, NetError> refresh_tokens(HttpClient& client,
 void logout_everywhere(HttpClient& client, std::string_view refresh_token) {
   auto body = dump_body(json{{"everywhere", true}, {"refreshToken", refresh_token}});
   if (!body) return;
-  (void)client.post_json("/api/auth/logout", *body, std::nullopt);
+  (void)client.post_json("/api/auth/logout", *body, std::nullopt, HttpClient::ReplyUse::DropAtHead);
 }
 
 }  // namespace vebro::signin

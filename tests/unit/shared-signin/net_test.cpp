@@ -275,6 +275,36 @@ TEST_F(NetTest, BodyThatDoesNotArriveIsBadReply) {
   }
 }
 
+// The sign-out's reply is dropped unread: a platform that sends the head and then holds the
+// body back must not keep the caller (and the lock it holds) until the time-out, also when the
+// head came after a redirect.
+TEST_F(NetTest, LogoutStopsAtTheFinalHead) {
+  auto options = server.client_options();
+  options.timeout = std::chrono::milliseconds(3000);
+  HttpClient client_with_time_out(options);
+  Reply stalled{200, "{}"};
+  stalled.stall_body = true;
+  server.reply("/api/auth/logout-moved", stalled);
+  const std::pair<Reply, std::size_t> cases[] = {
+      {stalled, 1}, {{307, "", "text/plain", false, "/api/auth/logout-moved"}, 2}};
+  std::size_t sent = 0;
+  for (const auto& [reply, requests] : cases) {
+    SCOPED_TRACE(reply.status);
+    server.reply("/api/auth/logout", reply);
+    const auto start = std::chrono::steady_clock::now();
+    logout_everywhere(client_with_time_out, kRefresh);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    sent += requests;
+    const auto got = server.requests();
+    ASSERT_EQ(got.size(), sent);
+    EXPECT_EQ(got.back().body,
+              R"({"everywhere":true,"refreshToken":")" + std::string(kRefresh) + R"("})");
+  }
+  // The same client still serves a request whose reply is read.
+  server.reply("/api/auth/refresh", {200, R"({"token":"t","refreshToken":"r"})"});
+  EXPECT_TRUE(refresh_tokens(client_with_time_out, kRefresh));
+}
+
 // A listener that never accepts: the TLS handshake never starts, so the 4 s connect
 // time-out of the production settings ends the request.
 TEST(NetConnectTimeout, HostThatNeverAnswersTakesFourSeconds) {

@@ -48,10 +48,16 @@ class HttpClient {
   // False when the settings could not be applied and the default client stands in.
   bool configured() const { return configured_; }
 
+  // What the caller does with the reply: read it whole, or drop it once the final head is in.
+  enum class ReplyUse { Read, DropAtHead };
+
   // POSTs a JSON body to origin + path. `bearer` adds "Authorization: Bearer …". Fails
-  // (Unavailable) when the request cannot be sent or no status arrives.
+  // (Unavailable) when the request cannot be sent or no status arrives. With DropAtHead the
+  // transfer ends after the head of the final response (redirects are still followed), and
+  // the response holds its status only.
   support::Expected<RawResponse, NetError> post_json(std::string_view path, std::string_view body,
-                                                     std::optional<std::string_view> bearer);
+                                                     std::optional<std::string_view> bearer,
+                                                     ReplyUse use = ReplyUse::Read);
 
  private:
   struct Handle;
