@@ -100,19 +100,23 @@ void app_main(int argc, char** argv) {
   args.clear();
   args.shrink_to_fit();
 
-  // 5. Title; 7. the setup step owns it.
-  SetupCapture capture{window_title_for_locale(), start_address()};
+  // 5. Title.
+  std::string title = window_title_for_locale();
+
+  // 6. The builder's defaults, the invoke key among them.
+  fw::AppBuilder builder;
+
+  // 7. The setup step owns the title.
+  builder.invoke_handler(invoke_handler)
+      .setup([capture = SetupCapture{std::move(title), start_address()}](fw::App& app) mutable {
+        return setup_main_window(std::move(capture), app);
+      });
 
   // 8. Context.
   context::AppContext ctx = make_context_on_own_thread();
 
   // 9. Build.
-  auto app = fw::AppBuilder(std::move(ctx))
-                 .invoke_handler(invoke_handler)
-                 .setup([capture = std::move(capture)](fw::App& app) mutable {
-                   return setup_main_window(std::move(capture), app);
-                 })
-                 .build();
+  auto app = builder.context(std::move(ctx)).build();
   if (!app) fw::fatal("error while running vebro desktop shell: " + app.error());
 
   // 10. Run.

@@ -1,9 +1,15 @@
 // The framework against a real WebKitGTK webview: a tiny application of the test's own,
 // local pages on the framework's scheme, and page results reported back by a command.
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <set>
 #include <thread>
@@ -546,6 +552,41 @@ TEST(framework_webview_loop, ExitsWhenTheLastWindowClosesAfterSetupRanOnce) {
                        .build();
         if (!app) std::_Exit(90);
         fw::run(*app);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// From here on getrandom fails in this process; exits with 91 when no filter can be set.
+void fail_getrandom() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getrandom, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    std::_Exit(91);
+}
+
+// The builder's defaults come first: the invoke key exists before any context is given, and
+// a random source that fails then is fatal.
+TEST(framework_webview_loop, InvokeKeyIsMadeBeforeTheContext) {
+  EXPECT_DEATH(
+      {
+        fail_getrandom();
+        fw::AppBuilder builder;
+        std::_Exit(92);
+      },
+      "could not read the random source for the invoke key");
+  EXPECT_EXIT(
+      {
+        fw::AppBuilder builder;
+        fw::Context context;
+        context.package_info.name = "late";
+        auto app = builder.context(std::move(context)).build();
+        std::_Exit(app && app->context().package_info.name == "late" ? 0 : 93);
       },
       testing::ExitedWithCode(0), "");
 }

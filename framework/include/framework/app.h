@@ -239,13 +239,18 @@ bool is_main_thread();
 
 class AppBuilder {
  public:
+  // Starts with the framework's defaults, the per-process invoke key among them (a random
+  // source that fails is fatal); the context may follow later.
+  AppBuilder();
   explicit AppBuilder(Context context);
+  AppBuilder& context(Context context);
   AppBuilder& invoke_handler(CommandHandler handler);
   AppBuilder& setup(SetupFn setup);
   // Creates the manager and the GTK loop, registers the core groups; errors are returned.
   Expected<App> build();
 
  private:
+  std::string invoke_key_;
   Context context_;
   CommandHandler handler_;
   SetupFn setup_;

@@ -24,9 +24,9 @@ std::shared_ptr<const CommandAccessTable> table_of(const Context& context) {
 
 }  // namespace
 
-AppCore::AppCore(Context ctx, CommandHandler handler, SetupFn setup_fn)
+AppCore::AppCore(std::string invoke_key, Context ctx, CommandHandler handler, SetupFn setup_fn)
     : context(std::move(ctx)),
-      dispatcher(core::make_invoke_key(), table_of(context), std::move(handler)),
+      dispatcher(std::move(invoke_key), table_of(context), std::move(handler)),
       setup(std::move(setup_fn)) {
   page_api = core::page_api_script_with_key(dispatcher.invoke_key());
 }
@@ -158,7 +158,16 @@ bool App::manage_state(std::type_index type, std::shared_ptr<void> value) const 
 
 // ---- Builder and loop ----
 
-AppBuilder::AppBuilder(Context context) : context_(std::move(context)) {}
+AppBuilder::AppBuilder() : invoke_key_(core::make_invoke_key()) {}
+
+AppBuilder::AppBuilder(Context context) : AppBuilder() {
+  context_ = std::move(context);
+}
+
+AppBuilder& AppBuilder::context(Context context) {
+  context_ = std::move(context);
+  return *this;
+}
 
 AppBuilder& AppBuilder::invoke_handler(CommandHandler handler) {
   handler_ = std::move(handler);
@@ -172,7 +181,8 @@ AppBuilder& AppBuilder::setup(SetupFn setup) {
 
 Expected<App> AppBuilder::build() {
   core::mark_main_thread();
-  auto app = std::make_shared<AppCore>(std::move(context_), std::move(handler_), std::move(setup_));
+  auto app = std::make_shared<AppCore>(std::move(invoke_key_), std::move(context_),
+                                       std::move(handler_), std::move(setup_));
   if (!gtk_init_check(nullptr, nullptr)) return support::fail("failed to initialise GTK");
   app->loop = g_main_loop_new(nullptr, FALSE);
   if (const auto& img = app->context.default_window_icon; img && img->rgba && img->width) {

@@ -52,7 +52,7 @@ class WindowCore : public std::enable_shared_from_this<WindowCore> {
 
 class AppCore : public std::enable_shared_from_this<AppCore> {
  public:
-  AppCore(Context context, CommandHandler handler, SetupFn setup);
+  AppCore(std::string invoke_key, Context context, CommandHandler handler, SetupFn setup);
 
   Context context;
   core::Dispatcher dispatcher;
