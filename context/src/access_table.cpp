@@ -7,15 +7,17 @@
 #include "calvory/platform_settings.h"
 #include "context/manifests.h"
 #include "framework/app.h"
-#include "unwrap.h"
 
 namespace calvory::context {
 
 namespace {
 
 template <class T>
-T compiled_or_fatal(support::Expected<T> result) {
-  if (!result) detail::unwrap_failed(result.error());
+T compiled_or_fatal(support::Expected<T> result, std::string_view what, std::string_view source) {
+  if (!result) {
+    fw::fatal("access table: " + std::string(what) + " \"" + std::string(source) +
+              "\" does not compile: " + result.error());
+  }
   return std::move(result).value();
 }
 
@@ -24,7 +26,8 @@ fw::CommandGrant grant(fw::OriginRule origin) {
   fw::CommandGrant g;
   g.origin = std::move(origin);
   for (const auto window : kGrantedWindows)
-    g.windows.push_back(compiled_or_fatal(fw::GlobPattern::compile(window)));
+    g.windows.push_back(
+        compiled_or_fatal(fw::GlobPattern::compile(window), "window pattern", window));
   return g;
 }
 
@@ -33,7 +36,7 @@ std::vector<fw::CommandGrant> grants(const std::array<std::string, 3>& remotes) 
   out.reserve(1 + remotes.size());
   out.push_back(grant(fw::OriginRule::local()));
   for (const auto& source : remotes)
-    out.push_back(grant(compiled_or_fatal(fw::OriginRule::remote(source))));
+    out.push_back(grant(compiled_or_fatal(fw::OriginRule::remote(source), "origin", source)));
   return out;
 }
 

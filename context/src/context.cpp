@@ -7,22 +7,12 @@
 #include "context/manifests.h"
 #include "embedded.h"
 #include "framework/app.h"
-#include "unwrap.h"
 
 #ifndef CALVORY_ICON_DIR
 #error "CALVORY_ICON_DIR must name the desktop-icons directory"
 #endif
 
 namespace calvory::context {
-
-namespace detail {
-
-void unwrap_failed(std::string_view error) {
-  fw::fatal_at("src/main", 986, 14,
-               "called `Result::unwrap()` on an `Err` value: " + std::string(error));
-}
-
-}  // namespace detail
 
 AppConfig app_config() {
   AppConfig config;
@@ -44,7 +34,8 @@ PackageInfo package_info(const AppConfig& config) {
   info.name = config.product_name;
   const std::string version_text = "1.0.0";
   auto version = fw::SemVer::parse(version_text);
-  if (!version) detail::unwrap_failed(version.error());
+  if (!version)
+    fw::fatal("package version \"" + version_text + "\" does not parse: " + version.error());
   info.version = std::move(version).value();
   info.authors = "Vebro";
   info.description = "Vebro desktop standalone \u2014 calvory";

@@ -36,9 +36,6 @@ class WindowCore;  // internal
 // One report on standard error (thread name, source location, message), then abort().
 [[noreturn]] void fatal(std::string_view message,
                         std::source_location where = std::source_location::current());
-// The same report at a location given by the caller.
-[[noreturn]] void fatal_at(std::string_view file, unsigned line, unsigned column,
-                           std::string_view message);
 // Names the calling thread for fatal reports (and the OS, truncated to 15 bytes).
 void set_thread_name(std::string_view name);
 

@@ -26,18 +26,14 @@ void set_thread_name(std::string_view name) {
   pthread_setname_np(pthread_self(), os_name.c_str());
 }
 
-void fatal_at(std::string_view file, unsigned line, unsigned column, std::string_view message) {
+void fatal(std::string_view message, std::source_location where) {
   // One write, so that reports of two threads do not interleave.
   std::string report = "fatal error in thread '" + current_thread_name() + "' at " +
-                       std::string(file) + ":" + std::to_string(line) + ":" +
-                       std::to_string(column) + ":\n" + std::string(message) + "\n";
+                       where.file_name() + ":" + std::to_string(where.line()) + ":" +
+                       std::to_string(where.column()) + ":\n" + std::string(message) + "\n";
   std::fwrite(report.data(), 1, report.size(), stderr);
   std::fflush(stderr);
   std::abort();
-}
-
-void fatal(std::string_view message, std::source_location where) {
-  fatal_at(where.file_name(), where.line(), where.column(), message);
 }
 
 }  // namespace fw

@@ -244,12 +244,10 @@ TEST(context_access, SharedPatternsOutliveTheTable) {
 
 }  // namespace
 
-// A source that does not compile stops the start with the unwrap report and the pattern's
-// own error, at the context's fixed location.
+// A source that does not compile stops the start with the pattern's own error.
 TEST(context_tableDeathTest, UncompilableOriginIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::array<std::string, 3> bad = {"https://" + std::string(kAppHost), "https://(",
                                           "https://*." + std::string(kDomain)};
-  EXPECT_DEATH(ctx::command_access_table(bad),
-               " at src/main:986:14:\ncalled `Result::unwrap\\(\\)` on an `Err` value: [^\n]+\n$");
+  EXPECT_DEATH(ctx::command_access_table(bad), "origin \"https://\\(\" does not compile: .+");
 }
