@@ -72,8 +72,8 @@ class Window {
   const std::string& label() const;
 
   // Requests carried out by the event loop in the order they were made. On the main thread
-  // they run at once, except close(), which is always queued. They fail only when the
-  // event loop is gone.
+  // they run at once, except close(), which is always queued. They fail when the event loop
+  // is gone or the window has been destroyed; one destroyed while a request waits skips it.
   Status show() const;
   Status hide() const;
   Status set_focus() const;
