@@ -22,30 +22,45 @@ std::string percent_decode(std::string_view input) {
   return out;
 }
 
-std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = byte(i);
-  if (c < 0x80) return 1;
-  std::size_t len;
-  unsigned char lo = 0x80, hi = 0xbf;
-  if (c >= 0xc2 && c <= 0xdf) {
-    len = 2;
-  } else if (c >= 0xe0 && c <= 0xef) {
-    len = 3;
-    if (c == 0xe0) lo = 0xa0;
-    if (c == 0xed) hi = 0x9f;  // no surrogates
-  } else if (c >= 0xf0 && c <= 0xf4) {
-    len = 4;
-    if (c == 0xf0) lo = 0x90;
-    if (c == 0xf4) hi = 0x8f;
-  } else {
-    return 0;
+namespace {
+
+struct Utf8Lead {
+  std::size_t length;    // of the sequence the byte starts; 0 when it starts none
+  unsigned char lo, hi;  // range of the second byte
+};
+
+Utf8Lead utf8_lead(unsigned char c) {
+  if (c < 0x80) return {1, 0, 0};
+  if (c >= 0xc2 && c <= 0xdf) return {2, 0x80, 0xbf};
+  if (c >= 0xe0 && c <= 0xef)  // no surrogates
+    return {3, static_cast<unsigned char>(c == 0xe0 ? 0xa0 : 0x80),
+            static_cast<unsigned char>(c == 0xed ? 0x9f : 0xbf)};
+  if (c >= 0xf0 && c <= 0xf4)
+    return {4, static_cast<unsigned char>(c == 0xf0 ? 0x90 : 0x80),
+            static_cast<unsigned char>(c == 0xf4 ? 0x8f : 0xbf)};
+  return {0, 0, 0};
+}
+
+// Bytes from s[i] that can still be part of the lead's sequence: the whole sequence when it
+// is valid, otherwise its maximal subpart (at least the lead byte).
+std::size_t utf8_well_formed_run(std::string_view s, std::size_t i, Utf8Lead lead) {
+  unsigned char lo = lead.lo, hi = lead.hi;
+  std::size_t j = i + 1;
+  for (; j < i + lead.length && j < s.size(); ++j) {
+    auto d = static_cast<unsigned char>(s[j]);
+    if (d < lo || d > hi) break;
+    lo = 0x80;
+    hi = 0xbf;
   }
-  if (i + len > s.size()) return 0;
-  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k < len; ++k)
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xbf) return 0;
-  return len;
+  return j - i;
+}
+
+}  // namespace
+
+std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
+  Utf8Lead lead = utf8_lead(static_cast<unsigned char>(s[i]));
+  if (lead.length == 0) return 0;
+  return utf8_well_formed_run(s, i, lead) == lead.length ? lead.length : 0;
 }
 
 bool is_valid_utf8(std::string_view s) {
@@ -62,43 +77,14 @@ bool is_valid_utf8(std::string_view s) {
 }
 
 void append_utf8_replacing(std::string& out, std::string_view s) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   for (std::size_t i = 0; i < s.size();) {
-    unsigned char c = byte(i);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    std::size_t len = utf8_sequence_length(s, i);
-    if (len != 0) {
-      out.append(s.substr(i, len));
-      i += len;
-      continue;
-    }
-    // Maximal subpart: the lead byte plus as many valid continuation bytes as fit.
-    std::size_t need = 0;
-    unsigned char lo = 0x80, hi = 0xbf;
-    if (c >= 0xc2 && c <= 0xdf) {
-      need = 1;
-    } else if (c >= 0xe0 && c <= 0xef) {
-      need = 2;
-      if (c == 0xe0) lo = 0xa0;
-      if (c == 0xed) hi = 0x9f;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-      need = 3;
-      if (c == 0xf0) lo = 0x90;
-      if (c == 0xf4) hi = 0x8f;
-    }
-    std::size_t j = i + 1;
-    for (std::size_t k = 0; k < need && j < s.size(); ++k, ++j) {
-      unsigned char d = byte(j);
-      if (d < lo || d > hi) break;
-      lo = 0x80;
-      hi = 0xbf;
-    }
-    out.append("\xEF\xBF\xBD");
-    i = j;
+    Utf8Lead lead = utf8_lead(static_cast<unsigned char>(s[i]));
+    std::size_t run = utf8_well_formed_run(s, i, lead);
+    if (run == lead.length)
+      out.append(s.substr(i, run));
+    else
+      out.append("\xEF\xBF\xBD");
+    i += run;
   }
 }
 
