@@ -181,9 +181,9 @@ std::string_view clean_input(std::string_view input, bool trim, std::string& sto
 
 // A record's components as views into a parsed Url.
 struct UrlParser::BaseView {
-  std::string_view scheme, username, password, host, path, query;
+  std::string_view scheme, username, password, host, path, query, fragment;
   std::optional<std::uint16_t> port;
-  bool has_host = false, opaque_path = false, has_query = false;
+  bool has_host = false, opaque_path = false, has_query = false, has_fragment = false;
 };
 
 UrlParser::BaseView UrlParser::view_of(const Url& in) {
@@ -208,6 +208,8 @@ UrlParser::BaseView UrlParser::view_of(const Url& in) {
   v.opaque_path = in.opaque_path_;
   v.has_query = in.has_query_;
   if (in.has_query_) v.query = slice(in.query_start_ + 1, in.fragment_start_);
+  v.has_fragment = in.has_fragment_;
+  if (in.has_fragment_) v.fragment = b.substr(in.fragment_start_ + 1);
   return v;
 }
 
@@ -748,42 +750,19 @@ bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, Url
 }
 
 void UrlParser::to_record(const Url& in, UrlRecord& out) {
-  const std::string& b = in.buffer_;
-  auto slice = [&b](std::uint32_t from, std::uint32_t to) {
-    return std::string_view(b).substr(from, to - from);
-  };
-  out.scheme.assign(slice(0, in.scheme_end_));
-  if (in.has_host_) {
-    out.username.assign(slice(in.scheme_end_ + 3, in.username_end_));
-    if (in.username_end_ < in.host_start_ && b[in.username_end_] == ':')
-      out.password.assign(slice(in.username_end_ + 1, in.host_start_ - 1));
-    else
-      out.password.clear();
-    out.host.assign(slice(in.host_start_, in.host_end_));
-  } else {
-    std::string_view detached = in.detached_credentials_;
-    std::size_t colon = detached.find(':');
-    out.username.assign(detached.substr(0, colon));
-    if (colon == std::string_view::npos)
-      out.password.clear();
-    else
-      out.password.assign(detached.substr(colon + 1));
-    out.host.clear();
-  }
-  out.has_host = in.has_host_;
-  out.port = in.port_;
-  out.path.assign(slice(in.path_start_, in.query_start_));
-  out.opaque_path = in.opaque_path_;
-  out.has_query = in.has_query_;
-  if (in.has_query_)
-    out.query.assign(slice(in.query_start_ + 1, in.fragment_start_));
-  else
-    out.query.clear();
-  out.has_fragment = in.has_fragment_;
-  if (in.has_fragment_)
-    out.fragment.assign(slice(in.fragment_start_ + 1, static_cast<std::uint32_t>(b.size())));
-  else
-    out.fragment.clear();
+  const BaseView v = view_of(in);
+  out.scheme.assign(v.scheme);
+  out.username.assign(v.username);
+  out.password.assign(v.password);
+  out.has_host = v.has_host;
+  out.host.assign(v.host);
+  out.port = v.port;
+  out.path.assign(v.path);
+  out.opaque_path = v.opaque_path;
+  out.has_query = v.has_query;
+  out.query.assign(v.query);
+  out.has_fragment = v.has_fragment;
+  out.fragment.assign(v.fragment);
 }
 
 void UrlParser::from_record(const UrlRecord& in, Url& out) {
