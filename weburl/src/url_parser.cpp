@@ -287,6 +287,30 @@ bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, Url
   auto run_host_parser = [&](std::string_view text) {
     return detail::parse_host(text, !special, host_out);
   };
+  auto begin_query = [&] {
+    url.has_query = true;
+    url.query.clear();
+    state = ParserState::Query;
+  };
+  auto begin_fragment = [&] {
+    url.has_fragment = true;
+    url.fragment.clear();
+    state = ParserState::Fragment;
+  };
+  // Only once the base is loaded.
+  auto copy_base_authority = [&] {
+    url.username.assign(base->username);
+    url.password.assign(base->password);
+    url.has_host = base->has_host;
+    url.host.assign(base->host);
+    url.port = base->port;
+  };
+  auto copy_base_path_and_query = [&] {
+    url.path.assign(base->path);
+    url.opaque_path = base->opaque_path;
+    url.has_query = base->has_query;
+    url.query.assign(base->query);
+  };
 
   for (;;) {
     const int c =
@@ -354,13 +378,8 @@ bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, Url
         if (base == nullptr || (base->opaque_path && c != '#')) return false;
         if (base->opaque_path && c == '#') {
           set_scheme(base->scheme);
-          url.path.assign(base->path);
-          url.opaque_path = true;
-          url.has_query = base->has_query;
-          url.query.assign(base->query);
-          url.has_fragment = true;
-          url.fragment.clear();
-          state = ParserState::Fragment;
+          copy_base_path_and_query();
+          begin_fragment();
         } else if (base->scheme != "file") {
           state = ParserState::Relative;
           --pointer;
@@ -395,23 +414,12 @@ bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, Url
         if (c == '/' || (special && c == '\\')) {
           state = ParserState::RelativeSlash;
         } else {
-          url.username.assign(base->username);
-          url.password.assign(base->password);
-          url.has_host = base->has_host;
-          url.host.assign(base->host);
-          url.port = base->port;
-          url.path.assign(base->path);
-          url.opaque_path = base->opaque_path;
-          url.has_query = base->has_query;
-          url.query.assign(base->query);
+          copy_base_authority();
+          copy_base_path_and_query();
           if (c == '?') {
-            url.has_query = true;
-            url.query.clear();
-            state = ParserState::Query;
+            begin_query();
           } else if (c == '#') {
-            url.has_fragment = true;
-            url.fragment.clear();
-            state = ParserState::Fragment;
+            begin_fragment();
           } else if (c != kEof) {
             url.has_query = false;
             url.query.clear();
@@ -428,11 +436,7 @@ bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, Url
         } else if (c == '/') {
           state = ParserState::Authority;
         } else {
-          url.username.assign(base->username);
-          url.password.assign(base->password);
-          url.has_host = base->has_host;
-          url.host.assign(base->host);
-          url.port = base->port;
+          copy_base_authority();
           state = ParserState::Path;
           --pointer;
         }
@@ -564,18 +568,11 @@ bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, Url
         } else if (base != nullptr && base->scheme == "file") {
           url.has_host = base->has_host;
           url.host.assign(base->host);
-          url.path.assign(base->path);
-          url.opaque_path = base->opaque_path;
-          url.has_query = base->has_query;
-          url.query.assign(base->query);
+          copy_base_path_and_query();
           if (c == '?') {
-            url.has_query = true;
-            url.query.clear();
-            state = ParserState::Query;
+            begin_query();
           } else if (c == '#') {
-            url.has_fragment = true;
-            url.fragment.clear();
-            state = ParserState::Fragment;
+            begin_fragment();
           } else if (c != kEof) {
             url.has_query = false;
             url.query.clear();
@@ -637,13 +634,9 @@ bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, Url
           state = ParserState::Path;
           if (c != '/' && c != '\\') --pointer;
         } else if (!has_override && c == '?') {
-          url.has_query = true;
-          url.query.clear();
-          state = ParserState::Query;
+          begin_query();
         } else if (!has_override && c == '#') {
-          url.has_fragment = true;
-          url.fragment.clear();
-          state = ParserState::Fragment;
+          begin_fragment();
         } else if (c != kEof) {
           state = ParserState::Path;
           if (c != '/') --pointer;
@@ -668,14 +661,10 @@ bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, Url
           }
           buffer.clear();
           if (c == '?') {
-            url.has_query = true;
-            url.query.clear();
-            state = ParserState::Query;
+            begin_query();
           }
           if (c == '#') {
-            url.has_fragment = true;
-            url.fragment.clear();
-            state = ParserState::Fragment;
+            begin_fragment();
           }
         } else {
           // Take the whole run up to the next delimiter at once.
@@ -696,13 +685,9 @@ bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, Url
 
       case ParserState::OpaquePath:
         if (c == '?') {
-          url.has_query = true;
-          url.query.clear();
-          state = ParserState::Query;
+          begin_query();
         } else if (c == '#') {
-          url.has_fragment = true;
-          url.fragment.clear();
-          state = ParserState::Fragment;
+          begin_fragment();
         } else if (c == ' ') {
           if (remaining_starts_with('?') || remaining_starts_with('#'))
             url.path.append("%20");
@@ -717,9 +702,7 @@ bool UrlParser::basic_parse(std::string_view raw_input, const Url* base_url, Url
         // UTF-8 only, so the query can be encoded as it is read.
         if ((!has_override && c == '#') || c == kEof) {
           if (c == '#') {
-            url.has_fragment = true;
-            url.fragment.clear();
-            state = ParserState::Fragment;
+            begin_fragment();
           }
         } else {
           std::size_t end =
