@@ -1,9 +1,12 @@
 #include "ca_bundle.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -12,54 +15,15 @@
 namespace vebro::signin::detail {
 namespace {
 
-constexpr std::string_view kBegin = "-----BEGIN ";
-constexpr std::string_view kCertBegin = "-----BEGIN CERTIFICATE-----";
-constexpr std::string_view kCertEnd = "-----END CERTIFICATE-----";
 // Far above any system bundle; a larger file is loaded whole.
 constexpr off_t kMaxFile = 16 * 1024 * 1024;
 
-bool blank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-bool base64_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-         c == '/';
-}
-
-// A marker counts only on a line of its own, as OpenSSL's PEM reader wants it; anything else
-// makes the file one to load whole.
-bool marker_line_at(std::string_view text, std::size_t pos, std::string_view marker) {
-  if (pos != 0 && text[pos - 1] != '\n') return false;
-  if (text.compare(pos, marker.size(), marker) != 0) return false;
-  for (std::size_t i = pos + marker.size(); i < text.size() && text[i] != '\n'; ++i)
-    if (!blank(text[i])) return false;
-  return true;
-}
-
-// The bytes of one block's base64 body; white space may stand anywhere, padding only at the end.
-std::optional<std::string> decode_block(std::string_view body) {
-  std::string b64;
-  b64.reserve(body.size());
-  std::size_t padding = 0;
-  for (char c : body) {
-    if (blank(c)) continue;
-    if (c == '=') {
-      ++padding;
-    } else if (!base64_char(c) || padding != 0) {
-      return std::nullopt;
-    }
-    b64 += c;
-  }
-  if (b64.empty() || b64.size() % 4 != 0 || padding > 2) return std::nullopt;
-  std::string der(b64.size() / 4 * 3, '\0');
-  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(der.data()),
-                                reinterpret_cast<const unsigned char*>(b64.data()),
-                                static_cast<int>(b64.size()));
-  if (n < 0 || static_cast<std::size_t>(n) != der.size()) return std::nullopt;
-  der.resize(der.size() - padding);
-  return der;
-}
+struct BioDeleter {
+  void operator()(BIO* bio) const { BIO_free(bio); }
+};
+struct OpenSslDeleter {
+  void operator()(void* p) const { OPENSSL_free(p); }
+};
 
 struct Element {
   unsigned char tag = 0;
@@ -143,28 +107,42 @@ X509_LOOKUP_METHOD* CaBundle::lookup_method() {
 std::unique_ptr<CaBundle> CaBundle::index(const std::string& path) {
   const auto text = read_small_file(path);
   if (!text) return nullptr;
-  const std::string_view all(*text);
+  std::unique_ptr<BIO, BioDeleter> bio(
+      BIO_new_mem_buf(text->data(), static_cast<int>(text->size())));
+  if (!bio) return nullptr;
   std::unique_ptr<CaBundle> bundle(new CaBundle());
-  for (std::size_t pos = all.find(kBegin); pos != std::string_view::npos;
-       pos = all.find(kBegin, pos)) {
-    if (!marker_line_at(all, pos, kCertBegin)) return nullptr;
-    const std::size_t body = pos + kCertBegin.size();
-    const std::size_t end = all.find(kCertEnd, body);
-    if (end == std::string_view::npos || !marker_line_at(all, end, kCertEnd)) return nullptr;
-    auto der = decode_block(all.substr(body, end - body));
-    if (!der) return nullptr;
-    auto subject = subject_of(*der);
-    if (!subject) return nullptr;
-    const auto* p = reinterpret_cast<const unsigned char*>(subject->data());
-    Entry entry;
-    entry.subject.reset(d2i_X509_NAME(nullptr, &p, static_cast<long>(subject->size())));
-    if (!entry.subject) return nullptr;
-    entry.der = std::move(*der);
-    bundle->entries_.push_back(std::move(entry));
-    pos = end + kCertEnd.size();
-  }
+  // OpenSSL's own PEM reader, which loading the file whole goes through too, so both see the
+  // same blocks. What it leaves in the error queue is ours to drop.
+  ERR_set_mark();
+  const bool read_to_end = [&] {
+    for (;;) {
+      char* name = nullptr;
+      char* header = nullptr;
+      unsigned char* data = nullptr;
+      long length = 0;
+      if (PEM_read_bio(bio.get(), &name, &header, &data, &length) != 1) {
+        // No further block, rather than a broken one.
+        const unsigned long err = ERR_peek_last_error();
+        return ERR_GET_LIB(err) == ERR_LIB_PEM && ERR_GET_REASON(err) == PEM_R_NO_START_LINE;
+      }
+      const std::unique_ptr<char, OpenSslDeleter> owned_name(name);
+      const std::unique_ptr<char, OpenSslDeleter> owned_header(header);
+      const std::unique_ptr<unsigned char, OpenSslDeleter> owned_data(data);
+      if (std::strcmp(name, PEM_STRING_X509) != 0 || header[0] != '\0') return false;
+      std::string der(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+      auto subject = subject_of(der);
+      if (!subject) return false;
+      const auto* p = reinterpret_cast<const unsigned char*>(subject->data());
+      Entry entry;
+      entry.subject.reset(d2i_X509_NAME(nullptr, &p, static_cast<long>(subject->size())));
+      if (!entry.subject) return false;
+      entry.der = std::move(der);
+      bundle->entries_.push_back(std::move(entry));
+    }
+  }();
+  ERR_pop_to_mark();
   // An empty bundle fails to load whole, as libcurl would have it.
-  if (bundle->entries_.empty()) return nullptr;
+  if (!read_to_end || bundle->entries_.empty()) return nullptr;
   return bundle;
 }
 
