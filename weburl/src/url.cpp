@@ -99,7 +99,7 @@ std::string Url::origin() const {
       return path_url->origin();
     return "null";  // includes "file", whose origin is opaque here
   }
-  if (s == "ftp" || s == "http" || s == "https" || s == "ws" || s == "wss") {
+  if (detail::special_scheme_port(s) > 0) {  // special but not "file"
     std::string out(s);
     out.append("://");
     out.append(view(buffer_, host_start_, port_end_));
@@ -287,8 +287,7 @@ std::optional<std::string> Url::fragment() const {
 }
 
 bool Url::is_special() const {
-  std::string_view s = scheme();
-  return s == "ftp" || s == "file" || s == "http" || s == "https" || s == "ws" || s == "wss";
+  return detail::is_special_scheme(scheme());
 }
 
 }  // namespace weburl

@@ -9,18 +9,9 @@
 #include "host.h"
 
 namespace weburl {
-namespace {
 
-using detail::append_encoded;
-using detail::ascii_lower;
-using detail::is_ascii_alnum;
-using detail::is_ascii_alpha;
-using detail::is_ascii_digit;
-using detail::is_ascii_hex;
+namespace detail {
 
-constexpr int kEof = -1;
-
-// Default port of a special scheme, 0 for "file", -1 when the scheme is not special.
 int special_scheme_port(std::string_view scheme) {
   switch (scheme.size()) {
     case 2:
@@ -46,6 +37,21 @@ int special_scheme_port(std::string_view scheme) {
 bool is_special_scheme(std::string_view scheme) {
   return special_scheme_port(scheme) >= 0;
 }
+
+}  // namespace detail
+
+namespace {
+
+using detail::append_encoded;
+using detail::ascii_lower;
+using detail::is_ascii_alnum;
+using detail::is_ascii_alpha;
+using detail::is_ascii_digit;
+using detail::is_ascii_hex;
+using detail::is_special_scheme;
+using detail::special_scheme_port;
+
+constexpr int kEof = -1;
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
   int port = special_scheme_port(scheme);

@@ -10,6 +10,12 @@
 
 namespace weburl {
 
+namespace detail {
+// Default port of a special scheme, 0 for "file", -1 when the scheme is not special.
+int special_scheme_port(std::string_view scheme);
+bool is_special_scheme(std::string_view scheme);
+}  // namespace detail
+
 struct UrlRecord {
   std::string scheme, username, password;
   bool has_host = false;

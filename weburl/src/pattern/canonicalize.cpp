@@ -33,11 +33,6 @@ void percent_encode_byte(unsigned char c, std::string& out) {
 
 }  // namespace
 
-bool is_special_scheme(std::string_view scheme) {
-  return scheme == "ftp" || scheme == "file" || scheme == "http" || scheme == "https" ||
-         scheme == "ws" || scheme == "wss";
-}
-
 std::optional<std::string_view> default_port(std::string_view scheme) {
   if (scheme == "ftp") return "21";
   if (scheme == "http" || scheme == "ws") return "80";

@@ -118,7 +118,6 @@ support::Expected<std::string> canonicalize_opaque_pathname(std::string_view val
 support::Expected<std::string> canonicalize_search(std::string_view value);
 support::Expected<std::string> canonicalize_hash(std::string_view value);
 
-bool is_special_scheme(std::string_view scheme);
 std::optional<std::string_view> default_port(std::string_view scheme);
 
 // ---- Constructor strings ----

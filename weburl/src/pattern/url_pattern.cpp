@@ -4,6 +4,7 @@
 
 #include "pattern/internal.h"
 #include "pattern/regex_provider.h"
+#include "url_parser.h"
 #include "weburl/pattern.h"
 
 namespace weburl {
@@ -182,7 +183,7 @@ support::Expected<Init> process_a_urlpatterninit(const Init& init, InitType type
       }
     }
     if (type != InitType::Pattern) {
-      auto v = is_special_scheme(result_protocol_string) || result_protocol_string.empty()
+      auto v = detail::is_special_scheme(result_protocol_string) || result_protocol_string.empty()
                    ? canonicalize_pathname(*result.pathname)
                    : canonicalize_opaque_pathname(*result.pathname);
       if (!v) return fail_with(v);
@@ -229,7 +230,7 @@ support::Expected<std::shared_ptr<const Components>> create_from_init(const Init
                        &processed_init.hostname, &processed_init.port, &processed_init.pathname,
                        &processed_init.search, &processed_init.hash})
     if (!*member) *member = "*";
-  if (is_special_scheme(*processed_init.protocol) &&
+  if (detail::is_special_scheme(*processed_init.protocol) &&
       default_port(*processed_init.protocol) ==
           std::optional<std::string_view>(*processed_init.port))
     processed_init.port = "";
