@@ -44,6 +44,20 @@ void append_scalar_values_encoded(std::string& out, std::string_view value) {
   detail::append_encoded(out, fixed, detail::kUserinfo);
 }
 
+// A setter's record operation: the URL's record is edited in the scratch record and written
+// back when the result fits. Never throws.
+template <class Edit>
+void edit_record(Url& target, std::size_t involved, Edit edit) {
+  try {
+    ReleaseScratchUrl release(involved);
+    UrlRecord& url = scratch_url();
+    UrlParser::to_record(target, url);
+    edit(url);
+    if (fits(url)) UrlParser::from_record(url, target);
+  } catch (...) {
+  }
+}
+
 std::string_view view(const std::string& b, std::uint32_t from, std::uint32_t to) {
   return std::string_view(b).substr(from, to - from);
 }
@@ -155,34 +169,24 @@ std::string Url::hash() const {
 }
 
 void Url::set_username(std::string_view value) {
-  try {
-    ReleaseScratchUrl release(value.size() + buffer_.size() + detached_credentials_.size());
-    UrlRecord& url = scratch_url();
-    UrlParser::to_record(*this, url);
+  const std::size_t involved = value.size() + buffer_.size() + detached_credentials_.size();
+  edit_record(*this, involved, [&](UrlRecord& url) {
     url.username.clear();
     append_scalar_values_encoded(url.username, value);
-    if (fits(url)) UrlParser::from_record(url, *this);
-  } catch (...) {
-  }
+  });
 }
 
 void Url::set_password(std::string_view value) {
-  try {
-    ReleaseScratchUrl release(value.size() + buffer_.size() + detached_credentials_.size());
-    UrlRecord& url = scratch_url();
-    UrlParser::to_record(*this, url);
+  const std::size_t involved = value.size() + buffer_.size() + detached_credentials_.size();
+  edit_record(*this, involved, [&](UrlRecord& url) {
     url.password.clear();
     append_scalar_values_encoded(url.password, value);
-    if (fits(url)) UrlParser::from_record(url, *this);
-  } catch (...) {
-  }
+  });
 }
 
 void Url::set_search(std::string_view value) {
-  try {
-    ReleaseScratchUrl release(value.size() + buffer_.size() + detached_credentials_.size());
-    UrlRecord& url = scratch_url();
-    UrlParser::to_record(*this, url);
+  const std::size_t involved = value.size() + buffer_.size() + detached_credentials_.size();
+  edit_record(*this, involved, [&](UrlRecord& url) {
     url.query.clear();
     if (value.empty()) {
       url.has_query = false;
@@ -191,16 +195,12 @@ void Url::set_search(std::string_view value) {
       url.has_query = true;
       UrlParser::basic_parse(value, nullptr, url, ParserState::Query);
     }
-    if (fits(url)) UrlParser::from_record(url, *this);
-  } catch (...) {
-  }
+  });
 }
 
 void Url::set_hash(std::string_view value) {
-  try {
-    ReleaseScratchUrl release(value.size() + buffer_.size() + detached_credentials_.size());
-    UrlRecord& url = scratch_url();
-    UrlParser::to_record(*this, url);
+  const std::size_t involved = value.size() + buffer_.size() + detached_credentials_.size();
+  edit_record(*this, involved, [&](UrlRecord& url) {
     url.fragment.clear();
     if (value.empty()) {
       url.has_fragment = false;
@@ -209,9 +209,7 @@ void Url::set_hash(std::string_view value) {
       url.has_fragment = true;
       UrlParser::basic_parse(value, nullptr, url, ParserState::Fragment);
     }
-    if (fits(url)) UrlParser::from_record(url, *this);
-  } catch (...) {
-  }
+  });
 }
 
 void Url::set_protocol(std::string_view value) {
@@ -245,15 +243,11 @@ void Url::set_port(std::string_view value) {
 
 void Url::set_pathname(std::string_view value) {
   if (opaque_path_) return;
-  try {
-    ReleaseScratchUrl release(value.size() + buffer_.size() + detached_credentials_.size());
-    UrlRecord& url = scratch_url();
-    UrlParser::to_record(*this, url);
+  const std::size_t involved = value.size() + buffer_.size() + detached_credentials_.size();
+  edit_record(*this, involved, [&](UrlRecord& url) {
     url.path.clear();
     UrlParser::basic_parse(value, nullptr, url, ParserState::PathStart);
-    if (fits(url)) UrlParser::from_record(url, *this);
-  } catch (...) {
-  }
+  });
 }
 
 bool Url::cannot_have_username_password_port() const {
