@@ -283,7 +283,6 @@ support::Expected<RawResponse, NetError> HttpClient::post_json(
 
   if (status == 0) return support::Unexpected{NetError::Unavailable};
   RawResponse response;
-  response.head_received = true;
   response.status = status;
   response.body_complete = result == CURLE_OK && !sink.too_large;
   response.body = std::move(sink.body);

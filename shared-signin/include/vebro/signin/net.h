@@ -28,9 +28,8 @@ struct ClientOptions {
   std::chrono::milliseconds timeout{8000};
 };
 
-// What came back from one POST.
+// What came back from one POST whose status line arrived.
 struct RawResponse {
-  bool head_received = false;  // a status line arrived
   long status = 0;
   bool body_complete = false;  // the transfer finished without error
   std::string body;
