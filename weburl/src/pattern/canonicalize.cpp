@@ -1,7 +1,7 @@
 // The encoding callbacks: each fixed piece of a pattern is written the way the URL parser
 // would write it. https://urlpattern.spec.whatwg.org/#canon-encoding-callbacks
-#include <array>
 
+#include "encoding.h"
 #include "pattern/internal.h"
 #include "weburl/url.h"
 
@@ -22,13 +22,6 @@ support::Unexpected<std::string> invalid(std::string_view component, std::string
 
 bool is_tab_or_newline(char c) {
   return c == '\t' || c == '\n' || c == '\r';
-}
-
-void percent_encode_byte(unsigned char c, std::string& out) {
-  static const char* digits = "0123456789ABCDEF";
-  out += '%';
-  out += digits[c >> 4];
-  out += digits[c & 0xF];
 }
 
 }  // namespace
@@ -110,7 +103,7 @@ support::Expected<std::string> canonicalize_pathname(std::string_view value) {
     auto byte = static_cast<unsigned char>(c);
     if (is_tab_or_newline(c)) continue;
     if (byte <= 0x20 || c == '?' || c == '#')
-      percent_encode_byte(byte, address);
+      detail::append_percent_encoded_byte(address, byte);
     else
       address += c;
   }
@@ -131,15 +124,12 @@ support::Expected<std::string> canonicalize_opaque_pathname(std::string_view val
   std::string result;
   for (std::size_t i = 0; i < input.size(); ++i) {
     char c = input[i];
-    auto byte = static_cast<unsigned char>(c);
     if (c == '?' || c == '#') break;
     if (c == ' ') {
       bool before_delimiter = i + 1 < input.size() && (input[i + 1] == '?' || input[i + 1] == '#');
       result += before_delimiter ? "%20" : " ";
-    } else if (byte < 0x20 || byte > 0x7E) {
-      percent_encode_byte(byte, result);
     } else {
-      result += c;
+      detail::append_encoded(result, static_cast<unsigned char>(c), detail::kC0Control);
     }
   }
   return result;
