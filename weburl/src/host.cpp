@@ -52,24 +52,19 @@ struct IdnaCloser {
 };
 using IdnaPtr = std::unique_ptr<UIDNA, IdnaCloser>;
 
+IdnaPtr open_uts46(std::uint32_t options) {
+  UErrorCode status = U_ZERO_ERROR;
+  IdnaPtr p(uidna_openUTS46(options | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
+                                UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
+                            &status));
+  if (U_FAILURE(status)) p.reset();
+  return p;
+}
+
 // UTS #46 processors are immutable after opening and safe to share between threads.
 const UIDNA* idna_processor(bool be_strict) {
-  static const IdnaPtr lenient = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    IdnaPtr p(uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
-                                  UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                              &status));
-    if (U_FAILURE(status)) p.reset();
-    return p;
-  }();
-  static const IdnaPtr strict = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    IdnaPtr p(uidna_openUTS46(UIDNA_USE_STD3_RULES | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
-                                  UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                              &status));
-    if (U_FAILURE(status)) p.reset();
-    return p;
-  }();
+  static const IdnaPtr lenient = open_uts46(0);
+  static const IdnaPtr strict = open_uts46(UIDNA_USE_STD3_RULES);
   return be_strict ? strict.get() : lenient.get();
 }
 
@@ -96,9 +91,7 @@ bool unicode_to_ascii(std::string_view domain, bool be_strict, std::string& out)
       out.resize(static_cast<std::size_t>(length));
       continue;
     }
-    if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING) {
-      if (status != U_STRING_NOT_TERMINATED_WARNING) return false;
-    }
+    if (U_FAILURE(status)) return false;
     if ((info.errors & ~ignored) != 0) return false;
     out.resize(static_cast<std::size_t>(length));
     return true;
