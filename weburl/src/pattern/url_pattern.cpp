@@ -16,7 +16,6 @@ namespace {
 // https://urlpattern.spec.whatwg.org/#component
 struct Component {
   std::string pattern_string;
-  std::string regular_expression;  // the expression the standard generates
   std::vector<std::string> group_name_list;
   bool has_regexp_groups = false;
   PartMatcher matcher;                                 // without regexp groups
@@ -43,8 +42,6 @@ support::Expected<Component> compile_a_component(std::string_view component_name
   };
   auto part_list = parse_pattern_string(input, options, encoding_callback);
   if (!part_list) return error(part_list.error());
-  auto [regular_expression, name_list] =
-      generate_regular_expression_and_name_list(*part_list, options);
   Component component;
   for (const Part& part : *part_list)
     if (part.type == PartType::Regexp) component.has_regexp_groups = true;
@@ -57,8 +54,8 @@ support::Expected<Component> compile_a_component(std::string_view component_name
     component.matcher = PartMatcher::compile(*part_list, options);
   }
   component.pattern_string = generate_pattern_string(*part_list, options);
-  component.regular_expression = std::move(regular_expression);
-  component.group_name_list = std::move(name_list);
+  component.group_name_list =
+      generate_regular_expression_and_name_list(*part_list, options).name_list;
   return component;
 }
 
