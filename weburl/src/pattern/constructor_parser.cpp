@@ -138,18 +138,18 @@ struct ConstructorStringParser {
     if (!parts) return support::fail("invalid protocol pattern: " + parts.error());
     bool has_regexp = false;
     for (const Part& part : *parts) has_regexp |= part.type == PartType::Regexp;
-    auto matches = [&](std::string_view scheme) -> support::Expected<bool> {
-      if (!has_regexp)
-        return PartMatcher::compile(*parts, default_options()).exec(scheme).has_value();
-      auto re = StdRegexProvider::compile(
+    std::optional<PartMatcher> matcher;
+    std::optional<StdRegexProvider::Compiled> re;
+    if (has_regexp) {
+      auto compiled = StdRegexProvider::compile(
           generate_regular_expression_for_std_regex(*parts, default_options()), false);
-      if (!re) return support::fail("invalid protocol pattern: " + re.error());
-      return StdRegexProvider::exec(*re, scheme).has_value();
-    };
+      if (!compiled) return support::fail("invalid protocol pattern: " + compiled.error());
+      re = std::move(*compiled);
+    } else {
+      matcher = PartMatcher::compile(*parts, default_options());
+    }
     for (std::string_view scheme : {"ftp", "file", "http", "https", "ws", "wss"}) {
-      auto m = matches(scheme);
-      if (!m) return support::fail(m.error());
-      if (*m) {
+      if (re ? StdRegexProvider::exec(*re, scheme).has_value() : matcher->test(scheme)) {
         protocol_matches_a_special_scheme_flag = true;
         break;
       }
