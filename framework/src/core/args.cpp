@@ -35,7 +35,7 @@ void Resolver::settle(const std::shared_ptr<State>& state, bool ok, Json value) 
   if (once) once(ok, std::move(value));
 }
 
-namespace {
+namespace core {
 
 std::string invalid_args(const Invocation& inv, std::string_view key, std::string_view reason) {
   return "invalid args `" + std::string(key) + "` for command `" + inv.command +
@@ -43,8 +43,20 @@ std::string invalid_args(const Invocation& inv, std::string_view key, std::strin
 }
 
 std::string invalid_type(const Json& value, std::string_view expected) {
-  return "invalid type: " + core::describe_json(value) + ", expected " + std::string(expected);
+  return "invalid type: " + describe_json(value) + ", expected " + std::string(expected);
 }
+
+std::string missing_key(const Invocation& inv, std::string_view key) {
+  return invalid_args(inv, key,
+                      "command " + inv.command + " missing required key " + std::string(key));
+}
+
+}  // namespace core
+
+namespace {
+
+using core::invalid_args;
+using core::invalid_type;
 
 // The value under `key`, null included, or nullptr when absent; errors for a bytes payload.
 Expected<const Json*> lookup_present(const Invocation& inv, std::string_view key) {
@@ -81,10 +93,7 @@ Expected<std::optional<std::string>> arg_opt_string(const Invocation& inv, std::
 Expected<std::string> arg_string(const Invocation& inv, std::string_view key) {
   auto v = lookup_present(inv, key);
   if (!v) return support::fail(v.error());
-  if (!*v) {
-    return support::fail(invalid_args(
-        inv, key, "command " + inv.command + " missing required key " + std::string(key)));
-  }
+  if (!*v) return support::fail(core::missing_key(inv, key));
   // A required key given as null is a value of the wrong type, not a missing key.
   if (!(*v)->is_string())
     return support::fail(invalid_args(inv, key, invalid_type(**v, "a string")));

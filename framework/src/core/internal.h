@@ -84,6 +84,12 @@ class Dispatcher {
 std::string describe_json(const Json& value);
 // Rust-like debug quoting of a text: "a\"b".
 std::string debug_quote(std::string_view text);
+// "invalid args `{key}` for command `{command}`: {reason}", as every argument error reads.
+std::string invalid_args(const Invocation& inv, std::string_view key, std::string_view reason);
+// "invalid type: {value}, expected {expected}".
+std::string invalid_type(const Json& value, std::string_view expected);
+// The text for a required key that is absent.
+std::string missing_key(const Invocation& inv, std::string_view key);
 
 // ---- Events ----
 

@@ -28,10 +28,7 @@ AppCore& core_of(const Invocation& inv) {
 Expected<std::uint64_t> required_u64(const Invocation& inv, std::string_view key) {
   auto v = arg_opt_u64(inv, key);
   if (!v) return support::fail(v.error());
-  if (!*v) {
-    return support::fail("invalid args `" + std::string(key) + "` for command `" + inv.command +
-                         "`: command " + inv.command + " missing required key " + std::string(key));
-  }
+  if (!*v) return support::fail(core::missing_key(inv, key));
   return **v;
 }
 
@@ -360,15 +357,11 @@ std::string cwd() {
 Expected<std::vector<std::string>> string_list(const Invocation& inv, std::string_view key) {
   const Json v = arg_json(inv, key);
   std::vector<std::string> out;
-  if (!v.is_array()) {
-    return support::fail("invalid args `" + std::string(key) + "` for command `" + inv.command +
-                         "`: invalid type: " + core::describe_json(v) + ", expected a sequence");
-  }
+  if (!v.is_array())
+    return support::fail(core::invalid_args(inv, key, core::invalid_type(v, "a sequence")));
   for (const auto& item : v) {
-    if (!item.is_string()) {
-      return support::fail("invalid args `" + std::string(key) + "` for command `" + inv.command +
-                           "`: invalid type: " + core::describe_json(item) + ", expected a string");
-    }
+    if (!item.is_string())
+      return support::fail(core::invalid_args(inv, key, core::invalid_type(item, "a string")));
     out.push_back(item.get<std::string>());
   }
   return out;
@@ -503,15 +496,13 @@ Expected<std::vector<std::uint8_t>> byte_list(const Invocation& inv, std::string
   const Json v = arg_json(inv, key);
   std::vector<std::uint8_t> out;
   if (v.is_binary()) return std::vector<std::uint8_t>(v.get_binary().begin(), v.get_binary().end());
-  if (!v.is_array()) {
-    return support::fail("invalid args `" + std::string(key) + "` for command `" + inv.command +
-                         "`: invalid type: " + core::describe_json(v) + ", expected a sequence");
-  }
+  if (!v.is_array())
+    return support::fail(core::invalid_args(inv, key, core::invalid_type(v, "a sequence")));
   out.reserve(v.size());
   for (const auto& b : v) {
     if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) {
-      return support::fail("invalid args `" + std::string(key) + "` for command `" + inv.command +
-                           "`: invalid value: " + core::describe_json(b) + ", expected u8");
+      return support::fail(core::invalid_args(
+          inv, key, "invalid value: " + core::describe_json(b) + ", expected u8"));
     }
     out.push_back(static_cast<std::uint8_t>(b.get<std::uint64_t>()));
   }
