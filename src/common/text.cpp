@@ -51,6 +51,21 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+std::string replace_invalid_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto size = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+  int32_t i = 0;
+  while (i < size) {
+    const int32_t start = i;
+    if (next_code_point(text, i) < 0)
+      out += "\uFFFD";
+    else
+      out.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+  }
+  return out;
+}
+
 std::string_view trim_white_space(std::string_view text) {
   if (!is_valid_utf8(text)) return text;
   const auto size = static_cast<int32_t>(text.size());

@@ -7,6 +7,9 @@ namespace calvory {
 
 bool is_valid_utf8(std::string_view text);
 
+// `text` with every maximal part of an invalid UTF-8 sequence replaced by one U+FFFD.
+std::string replace_invalid_utf8(std::string_view text);
+
 // Removes leading and trailing Unicode White_Space; invalid UTF-8 is left untouched.
 std::string_view trim_white_space(std::string_view text);
 

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "common/text.h"
 #include "main/child_process.h"
 
 namespace calvory {
@@ -21,7 +22,6 @@ namespace {
 
 constexpr std::size_t kMaxNameBytes = 128;
 constexpr std::string_view kDownloadDirName = "vebro-update";
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 bool name_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -169,48 +169,7 @@ fw::Expected<support::UniqueFd> open_download_directory(const std::filesystem::p
 }
 
 std::string path_text(const std::filesystem::path& path) {
-  const std::string& s = path.native();
-  std::string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      out += s[i++];
-      continue;
-    }
-    // Length and the allowed range of the second byte, after Unicode's table of
-    // well-formed sequences; an invalid sequence becomes one U+FFFD per maximal part.
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    std::size_t j = 1;
-    for (; j < len && i + j < s.size(); ++j) {
-      const auto d = static_cast<unsigned char>(s[i + j]);
-      const bool ok = j == 1 ? (d >= lo && d <= hi) : (d >= 0x80 && d <= 0xBF);
-      if (!ok) break;
-    }
-    if (j == len)
-      out.append(s, i, len);
-    else
-      out += kReplacement;
-    i += j;
-  }
-  return out;
+  return replace_invalid_utf8(path.native());
 }
 
 fw::Expected<std::string> vebro_update_begin(UpdateSlot& slot, std::string_view filename,
