@@ -28,16 +28,23 @@ const std::string& builtin_start_address() {
   return address.get();
 }
 
+support::Expected<std::string, HostAddressFault> address_on_host_of(std::string_view url,
+                                                                    std::string_view base) {
+  const auto parsed_base = weburl::Url::parse(base);
+  if (!parsed_base) return support::Unexpected{HostAddressFault::kBadBase};
+  const auto parsed = weburl::Url::parse(url);
+  if (!parsed) return support::Unexpected{HostAddressFault::kBadAddress};
+  if (parsed->scheme() != "https" || !parsed->has_host() || !parsed_base->has_host() ||
+      parsed->hostname() != parsed_base->hostname())
+    return support::Unexpected{HostAddressFault::kForeign};
+  return parsed->href();
+}
+
 std::string choose_start_address(std::span<const std::string> args, std::string_view builtin) {
   if (args.size() < 2) return std::string(builtin);
   const std::string& candidate = args[1];
   if (!is_valid_utf8(candidate)) return std::string(builtin);
-  const auto parsed = weburl::Url::parse(candidate);
-  const auto base = weburl::Url::parse(builtin);
-  if (!parsed || !base) return std::string(builtin);
-  if (parsed->scheme() != "https" || !parsed->has_host() || !base->has_host())
-    return std::string(builtin);
-  if (parsed->hostname() != base->hostname()) return std::string(builtin);
+  if (!address_on_host_of(candidate, builtin)) return std::string(builtin);
   return candidate;
 }
 

@@ -5,10 +5,20 @@
 #include <string>
 #include <string_view>
 
+#include "support/expected.h"
+
 namespace calvory {
 
 // "https://" + the platform's app host + "/app/calvory?standalone=1&sv=1.0.0.2".
 const std::string& builtin_start_address();
+
+// Why an address is not on the host of a base address: the base does not parse, the address
+// does not parse, or it is not https on that host.
+enum class HostAddressFault { kBadBase, kBadAddress, kForeign };
+
+// `url` serialised, when it is an https address whose host is byte-equal to the host of `base`.
+support::Expected<std::string, HostAddressFault> address_on_host_of(std::string_view url,
+                                                                    std::string_view base);
 
 // The start address rule over the whole argument list (program name first): the first
 // argument after the program name when it is an absolute https address whose host is the

@@ -10,7 +10,6 @@
 #include "main/child_process.h"
 #include "main/commands.h"
 #include "support/unique_fd.h"
-#include "weburl/url.h"
 
 namespace calvory {
 
@@ -46,14 +45,17 @@ fw::Status vebro_app_ready(const fw::Window& window) {
 }
 
 fw::Expected<std::string> second_instance_address(std::string_view url) {
-  const auto builtin = weburl::Url::parse(builtin_start_address());
-  if (!builtin) return support::fail("vebro_open_app_window: no panel address");
-  const auto parsed = weburl::Url::parse(url);
-  if (!parsed) return support::fail("bad address");
-  if (parsed->scheme() != "https" || !parsed->has_host() || !builtin->has_host() ||
-      parsed->hostname() != builtin->hostname())
-    return support::fail("foreign host refused");
-  return parsed->href();
+  auto address = address_on_host_of(url, builtin_start_address());
+  if (address) return std::move(*address);
+  switch (address.error()) {
+    case HostAddressFault::kBadBase:
+      return support::fail("vebro_open_app_window: no panel address");
+    case HostAddressFault::kBadAddress:
+      return support::fail("bad address");
+    case HostAddressFault::kForeign:
+      break;
+  }
+  return support::fail("foreign host refused");
 }
 
 fw::Status vebro_open_app_window(std::string_view url) {

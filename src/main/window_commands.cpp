@@ -57,14 +57,17 @@ std::string open_window_init_script(std::string_view panel_address,
 }
 
 fw::Expected<std::string> open_window_address(std::string_view url) {
-  const auto panel = weburl::Url::parse(builtin_start_address());
-  if (!panel) return support::fail("vebro_open_window: no panel address");
-  const auto parsed = weburl::Url::parse(url);
-  if (!parsed) return support::fail("vebro_open_window: bad address");
-  if (parsed->scheme() != "https" || !parsed->has_host() || !panel->has_host() ||
-      parsed->hostname() != panel->hostname())
-    return support::fail("vebro_open_window: foreign host refused");
-  return parsed->href();
+  auto address = address_on_host_of(url, builtin_start_address());
+  if (address) return std::move(*address);
+  switch (address.error()) {
+    case HostAddressFault::kBadBase:
+      return support::fail("vebro_open_window: no panel address");
+    case HostAddressFault::kBadAddress:
+      return support::fail("vebro_open_window: bad address");
+    case HostAddressFault::kForeign:
+      break;
+  }
+  return support::fail("vebro_open_window: foreign host refused");
 }
 
 fw::WindowAttributes open_window_attributes(std::string address, WindowSize size, std::string label,
