@@ -424,6 +424,16 @@ std::optional<std::string> base_directory(const AppCore& app, std::uint64_t id) 
   }
 }
 
+// A command that answers `fn` of its "path" argument.
+template <class F>
+Handler of_path(F fn) {
+  return [fn](Invocation& inv) {
+    auto p = arg_string(inv, "path");
+    if (!p) return inv.resolver.reject(p.error());
+    inv.resolver.resolve(fn(*p));
+  };
+}
+
 Table path_group() {
   Table t;
   t["basename"] = [](Invocation& inv) {
@@ -434,26 +444,10 @@ Table path_group() {
     inv.resolver.resolve(
         core::path::basename(*p, *ext ? std::optional<std::string_view>(**ext) : std::nullopt));
   };
-  t["dirname"] = [](Invocation& inv) {
-    auto p = arg_string(inv, "path");
-    if (!p) return inv.resolver.reject(p.error());
-    inv.resolver.resolve(core::path::dirname(*p));
-  };
-  t["extname"] = [](Invocation& inv) {
-    auto p = arg_string(inv, "path");
-    if (!p) return inv.resolver.reject(p.error());
-    inv.resolver.resolve(core::path::extname(*p));
-  };
-  t["is_absolute"] = [](Invocation& inv) {
-    auto p = arg_string(inv, "path");
-    if (!p) return inv.resolver.reject(p.error());
-    inv.resolver.resolve(core::path::is_absolute(*p));
-  };
-  t["normalize"] = [](Invocation& inv) {
-    auto p = arg_string(inv, "path");
-    if (!p) return inv.resolver.reject(p.error());
-    inv.resolver.resolve(core::path::normalize(*p));
-  };
+  t["dirname"] = of_path(core::path::dirname);
+  t["extname"] = of_path(core::path::extname);
+  t["is_absolute"] = of_path(core::path::is_absolute);
+  t["normalize"] = of_path(core::path::normalize);
   t["join"] = [](Invocation& inv) {
     auto parts = string_list(inv, "paths");
     if (!parts) return inv.resolver.reject(parts.error());
