@@ -223,17 +223,9 @@ std::string deny_permission(std::string_view command) {
 fw::Manifests permission_manifests() {
   fw::Manifests manifests;
 
-  // The application's own: all allowing permissions first, then all denying ones; no
-  // default set, so each must be named on its own.
+  // The application's own: no default set, so each must be named on its own.
   fw::AclManifest app;
-  for (const auto command : kAppCommands) {
-    auto p = allowing(command);
-    app.permissions.emplace(p.identifier, std::move(p));
-  }
-  for (const auto command : kAppCommands) {
-    auto p = denying(command);
-    app.permissions.emplace(p.identifier, std::move(p));
-  }
+  for (const auto command : kAppCommands) add_pair(app, command);
   manifests.emplace(kAppManifestKey, std::move(app));
 
   fw::AclManifest core;
