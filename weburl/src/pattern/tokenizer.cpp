@@ -1,6 +1,7 @@
 // Pattern string tokens. https://urlpattern.spec.whatwg.org/#tokenizing
 #include <unicode/uchar.h>
 
+#include "encoding.h"
 #include "pattern/internal.h"
 
 namespace weburl::pattern {
@@ -37,43 +38,13 @@ std::size_t sequence_length(std::string_view s, std::size_t index, char32_t& cp)
   return length;
 }
 
-// One ill-formed subsequence: a lead byte followed by as many valid continuations as it allows.
-// The lead byte limits its first continuation byte (no overlongs, surrogates or > U+10FFFF),
-// as the UTF-8 decoder of the Encoding Standard does.
-std::size_t ill_formed_length(std::string_view s, std::size_t index) {
-  unsigned char b0 = static_cast<unsigned char>(s[index]);
-  std::size_t expected = b0 >= 0xF5 ? 1 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 ? 2 : 1;
-  unsigned char lower = b0 == 0xE0 ? 0xA0 : b0 == 0xF0 ? 0x90 : 0x80;
-  unsigned char upper = b0 == 0xED ? 0x9F : b0 == 0xF4 ? 0x8F : 0xBF;
-  std::size_t n = 1;
-  while (n < expected && index + n < s.size()) {
-    unsigned char b = static_cast<unsigned char>(s[index + n]);
-    if (b < lower || b > upper) break;
-    lower = 0x80, upper = 0xBF;
-    ++n;
-  }
-  return n;
-}
-
 }  // namespace
 
 std::string to_usv(std::string_view input) {
-  std::size_t valid = 0;
-  while (valid < input.size() && static_cast<unsigned char>(input[valid]) < 0x80) ++valid;
-  if (valid == input.size()) return std::string(input);
+  if (detail::is_valid_utf8(input)) return std::string(input);
   std::string out;
   out.reserve(input.size());
-  for (std::size_t i = 0; i < input.size();) {
-    char32_t cp;
-    std::size_t n = sequence_length(input, i, cp);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      i += ill_formed_length(input, i);
-    } else {
-      out.append(input.substr(i, n));
-      i += n;
-    }
-  }
+  detail::append_utf8_replacing(out, input);
   return out;
 }
 
