@@ -14,8 +14,8 @@
 #include "framework/app.h"
 #include "main/commands.h"
 #include "main/setup.h"
-#include "main/signin_hooks.h"
 #include "main/title.h"
+#include "signin/command_line.h"
 #include "support/unique_fd.h"
 
 namespace calvory {
@@ -83,9 +83,9 @@ void app_main(int argc, char** argv) {
   // 2. Command-line actions end the process before anything else starts.
   switch (command_line_action(args)) {
     case CommandLineAction::SigninState:
-      print_signin_state();
+      signin::print_signin_state();
     case CommandLineAction::Signout:
-      run_signout_action();
+      signin::run_signout_action();
     case CommandLineAction::None:
       break;
   }

@@ -5,9 +5,11 @@
 #include <thread>
 
 #include "main/media.h"
-#include "main/signin_hooks.h"
 #include "main/update_slot.h"
 #include "scripts/desktop_bridge_script.h"
+#include "signin/startup.h"
+#include "signin/watcher.h"
+#include "vebro/signin/codes.h"
 
 namespace calvory {
 
@@ -18,7 +20,7 @@ fw::Status setup_main_window(SetupCapture capture, fw::App& app) {
   app.manage<UpdateSlot>(std::make_shared<UpdateSlot>());
 
   // Blocks the loop on purpose: the window must know where to open first.
-  std::string window_address = start_shared_signin(start).value_or(start);
+  std::string window_address = signin::start_shared_signin(start).value_or(start);
 
   auto attrs = main_window_attributes(
       capture.title, window_address,
@@ -35,14 +37,14 @@ fw::Status setup_main_window(SetupCapture capture, fw::App& app) {
     });
   }
 
-  if (shared_signin_enabled()) {
+  if (vebro::signin::shared_signin_enabled()) {
     (void)main_window.on_window_event(
         [window = main_window, address = start](const fw::WindowEvent& event) {
-          signin_focus_handler(event, window, address);
+          signin::signin_focus_handler(event, window, address);
         });
     try {
       std::thread([window = main_window, address = start] {
-        signin_watch_loop(window, address);
+        signin::signin_watch_loop(window, address);
       }).detach();
     } catch (const std::system_error& e) {
       fw::fatal(std::string("failed to spawn thread: ") + e.what());
