@@ -114,6 +114,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
 };
 
 // Main thread only.
+// The label has already passed validate_label (App::build_window checks it off the loop).
 Expected<Window> create_window(AppCore& app, WindowAttributes attrs);
 Status validate_label(std::string_view label);
 void register_local_scheme(AppCore& app);

@@ -351,7 +351,6 @@ Status validate_label(std::string_view label) {
 }
 
 Expected<Window> create_window(AppCore& app, WindowAttributes attrs) {
-  SUPPORT_TRY(validate_label(attrs.label));
   auto core = std::make_shared<WindowCore>();
   core->label = attrs.label;
   core->app = app.weak_from_this();
