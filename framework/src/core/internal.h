@@ -93,7 +93,9 @@ std::string missing_key(const Invocation& inv, std::string_view key);
 
 // ---- Events ----
 
-// Event names: non-empty, alphanumeric, '-', '/', ':' and '_'.
+// What event names and window labels are made of: alphanumeric, '-', '/', ':' and '_'.
+bool is_label_char(char c);
+// Event names: non-empty, of label characters only.
 bool valid_event_name(std::string_view name);
 
 struct EventTarget {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "gtk/internal.h"
@@ -339,13 +340,9 @@ std::string gone_text(std::string_view label) {
 
 Status validate_label(std::string_view label) {
   if (label.empty()) return support::fail("a window label must not be empty");
-  for (char c : label) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '-' || c == '/' || c == ':' || c == '_';
-    if (!ok) {
-      return support::fail(
-          "window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`");
-    }
+  if (!std::all_of(label.begin(), label.end(), core::is_label_char)) {
+    return support::fail(
+        "window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`");
   }
   return {};
 }
