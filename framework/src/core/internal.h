@@ -97,6 +97,8 @@ std::string missing_key(const Invocation& inv, std::string_view key);
 bool is_label_char(char c);
 // Event names: non-empty, of label characters only.
 bool valid_event_name(std::string_view name);
+inline constexpr const char* kBadEventNameText =
+    "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
 
 struct EventTarget {
   std::string webview_label;

@@ -135,10 +135,7 @@ Status App::emit(std::string_view event, const Json& payload) const {
 
 Status App::emit_json(std::string_view event, const std::string& payload) const {
   if (!core_) return support::fail(std::string(AppCore::kLoopGone));
-  if (!core::valid_event_name(event)) {
-    return support::fail(
-        "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
-  }
+  if (!core::valid_event_name(event)) return support::fail(core::kBadEventNameText);
   if (core_->queue.closed()) return support::fail(std::string(AppCore::kLoopGone));
   core_->emit_event(event, payload, std::nullopt);
   return {};

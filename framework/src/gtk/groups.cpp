@@ -38,9 +38,6 @@ Json arg_json(const Invocation& inv, std::string_view key) {
   return it == inv.args.end() ? Json(nullptr) : *it;
 }
 
-const char* kBadEventName =
-    "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
-
 // ---- event ----
 
 Table event_group() {
@@ -50,7 +47,7 @@ Table event_group() {
     if (!window) return inv.resolver.reject(window.error());
     auto event = arg_string(inv, "event");
     if (!event) return inv.resolver.reject(event.error());
-    if (!core::valid_event_name(*event)) return inv.resolver.reject(kBadEventName);
+    if (!core::valid_event_name(*event)) return inv.resolver.reject(core::kBadEventNameText);
     auto handler = required_u64(inv, "handler");
     if (!handler) return inv.resolver.reject(handler.error());
     inv.resolver.resolve(core_of(inv).events.listen(window->label(), *event, *handler));
@@ -60,7 +57,7 @@ Table event_group() {
     if (!window) return inv.resolver.reject(window.error());
     auto event = arg_string(inv, "event");
     if (!event) return inv.resolver.reject(event.error());
-    if (!core::valid_event_name(*event)) return inv.resolver.reject(kBadEventName);
+    if (!core::valid_event_name(*event)) return inv.resolver.reject(core::kBadEventNameText);
     auto id = required_u64(inv, "eventId");
     if (!id) return inv.resolver.reject(id.error());
     core_of(inv).events.unlisten(window->label(), *event, *id);
@@ -69,7 +66,7 @@ Table event_group() {
   t["emit"] = [](Invocation& inv) {
     auto event = arg_string(inv, "event");
     if (!event) return inv.resolver.reject(event.error());
-    if (!core::valid_event_name(*event)) return inv.resolver.reject(kBadEventName);
+    if (!core::valid_event_name(*event)) return inv.resolver.reject(core::kBadEventNameText);
     core_of(inv).emit_event(*event, arg_json(inv, "payload"), std::nullopt);
     inv.resolver.resolve(nullptr);
   };
@@ -82,7 +79,7 @@ Table event_group() {
       label = target["label"].get<std::string>();
     auto event = arg_string(inv, "event");
     if (!event) return inv.resolver.reject(event.error());
-    if (!core::valid_event_name(*event)) return inv.resolver.reject(kBadEventName);
+    if (!core::valid_event_name(*event)) return inv.resolver.reject(core::kBadEventNameText);
     const bool any = target.is_object() && target.value("kind", "") == "Any";
     if (!label && !any) {
       return inv.resolver.reject("invalid args `target` for command `emit_to`: expected a label");
