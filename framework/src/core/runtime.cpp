@@ -67,12 +67,10 @@ class BlockingPool {
     std::unique_lock lock(mutex_);
     if (stopping_) return false;
     jobs_.push_back(std::move(job));
-    if (idle_ == 0) {
-      ++threads_;
+    if (idle_ == 0)
       std::thread([this] { loop(); }).detach();
-    } else {
+    else
       cv_.notify_one();
-    }
     return true;
   }
   void stop() {
@@ -101,12 +99,11 @@ class BlockingPool {
       job();
       lock.lock();
     }
-    --threads_;
   }
   std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<std::packaged_task<void()>> jobs_;
-  unsigned idle_ = 0, threads_ = 0;
+  unsigned idle_ = 0;
   bool stopping_ = false;
 };
 
