@@ -69,11 +69,11 @@ std::string local_url(std::string_view path) {
 
 void register_local_scheme(AppCore& app) {
   WebKitWebContext* context = webkit_web_context_get_default();
-  webkit_web_context_register_uri_scheme(context, std::string(kLocalScheme).c_str(),
-                                         on_local_request, &app, nullptr);
+  const std::string scheme(kLocalScheme);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_local_request, &app, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, "fw");
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "fw");
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
 CallOrigin origin_of(const AppCore& app, const char* uri) {
