@@ -51,9 +51,4 @@ bool DispatchQueue::closed() const {
   return closed_;
 }
 
-std::size_t DispatchQueue::pending() const {
-  std::lock_guard lock(mutex_);
-  return tasks_.size();
-}
-
 }  // namespace fw::core

@@ -60,8 +60,6 @@ class Dispatcher {
              CommandHandler app_handler);
 
   void add_group(std::string name, GroupHandler handler);
-  bool has_group(std::string_view name) const;
-  std::vector<std::string> group_names() const;  // in registration order
 
   // False when the key is wrong: one line on stderr and no reply. Otherwise the
   // invocation is answered (now or later) through its resolver.
@@ -140,7 +138,6 @@ class DispatchQueue {
   // Refuses further posts and drops (destroys) what is pending.
   void close();
   bool closed() const;
-  std::size_t pending() const;
 
  private:
   mutable std::mutex mutex_;

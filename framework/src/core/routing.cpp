@@ -37,18 +37,6 @@ void Dispatcher::add_group(std::string name, GroupHandler handler) {
   groups_.emplace_back(std::move(name), std::move(handler));
 }
 
-bool Dispatcher::has_group(std::string_view name) const {
-  for (const auto& g : groups_)
-    if (g.first == name) return true;
-  return false;
-}
-
-std::vector<std::string> Dispatcher::group_names() const {
-  std::vector<std::string> out;
-  for (const auto& g : groups_) out.push_back(g.first);
-  return out;
-}
-
 bool Dispatcher::dispatch(std::string_view key, Invocation inv, std::string_view window_label,
                           std::string_view webview_label, const CallOrigin& origin) {
   if (!invoke_key_matches(key_, key)) {
