@@ -67,7 +67,6 @@ class GlobPattern {
  private:
   std::string source_;
   std::vector<std::string> pieces_;  // literal pieces between '*'
-  bool leading_star_ = false, trailing_star_ = false;
 };
 
 struct OriginRule {

@@ -16,11 +16,9 @@ support::Expected<GlobPattern> GlobPattern::compile(std::string_view source) {
       piece.push_back(c);
     }
   }
-  p.pieces_.push_back(std::move(piece));
   // With n stars there are n + 1 pieces; the first is anchored at the start, the last at
   // the end, and the ones between float.
-  p.leading_star_ = source.starts_with('*');
-  p.trailing_star_ = source.ends_with('*');
+  p.pieces_.push_back(std::move(piece));
   return p;
 }
 
